@@ -1,0 +1,165 @@
+// The JSON document every wire message, service answer and string table goes
+// through: a tree of shared values, a forgiving parser and a compact writer.
+//
+// Values are shared by reference (JSONPtr); a null JSONPtr is "no value",
+// which is not the same as a value of kind NULL_. Objects keep their members
+// in first-insertion order. Text is UTF-8; the structure characters are
+// ASCII, so byte positions behave like character positions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace LightJSON {
+
+enum class ValueType : int32_t { OBJECT = 0, ARRAY = 1, NUMBER = 2, STRING = 3, BOOL = 4, NULL_ = 5 };
+
+class JSON;
+using JSONPtr = std::shared_ptr<JSON>;
+using JSONList = std::vector<JSONPtr>;
+
+// The three parse failures that are errors rather than "no value": a key
+// present twice in one object, a number beyond the double range, and text
+// that ends right after a comma inside an array.
+class JSONParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Insertion-ordered map of member name to value. Replacing the value of an
+// existing key keeps its position.
+class JSONMap {
+ public:
+  using Entry = std::pair<std::string, JSONPtr>;
+
+  JSONMap() = default;
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool contains(std::string_view key) const { return IndexOf(key) >= 0; }
+  // The entry's value (possibly no value), or nullptr when the key is absent.
+  const JSONPtr* find(std::string_view key) const;
+  JSONPtr* find(std::string_view key);
+  // Inserts or replaces; returns true when the key was new.
+  bool set(std::string key, JSONPtr value);
+  // Appends without looking for the key; the caller knows it is new.
+  void append_new(std::string key, JSONPtr value);
+  bool erase(std::string_view key);
+  void clear();
+
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  long IndexOf(std::string_view key) const;
+  void BuildIndex() const;
+
+  std::vector<Entry> entries_;
+  // Built lazily once an object grows past a few members.
+  mutable std::unordered_map<std::string_view, size_t> index_;
+};
+
+class JSON {
+ public:
+  // Empty OBJECT or ARRAY for those kinds; the default value otherwise.
+  explicit JSON(ValueType type);
+  explicit JSON(JSONMap children);
+  explicit JSON(JSONList elements);
+  explicit JSON(double value);
+  explicit JSON(std::string value);
+  explicit JSON(bool value);
+
+  // Shared-value factories, the usual way to build documents.
+  static JSONPtr Object();
+  static JSONPtr Object(JSONMap children);
+  static JSONPtr Array();
+  static JSONPtr Array(JSONList elements);
+  static JSONPtr Number(double value);
+  static JSONPtr String(std::string value);
+  static JSONPtr Bool(bool value);
+  static JSONPtr Null();
+
+  const ValueType Type;
+
+  bool IsObject() const { return Type == ValueType::OBJECT; }
+  bool IsArray() const { return Type == ValueType::ARRAY; }
+  bool IsNumber() const { return Type == ValueType::NUMBER; }
+  bool IsString() const { return Type == ValueType::STRING; }
+  bool IsBool() const { return Type == ValueType::BOOL; }
+  bool IsNull() const { return Type == ValueType::NULL_; }
+
+  // Raw access without a kind check. Children() and Elements() are only
+  // valid on OBJECT and ARRAY values (std::logic_error otherwise).
+  JSONMap& Children();
+  const JSONMap& Children() const;
+  JSONList& Elements();
+  const JSONList& Elements() const;
+  double& NumberValue() { return numberValue; }
+  double NumberValue() const { return numberValue; }
+  std::string& StringValue() { return stringValue; }
+  const std::string& StringValue() const { return stringValue; }
+  bool& BoolValue() { return boolValue; }
+  bool BoolValue() const { return boolValue; }
+
+  double AsNumber() const;
+  // A number is written in the phone's current locale (see SetDecimalSeparator).
+  std::string AsString() const;
+  bool AsBool() const;
+  JSONList AsArray() const;
+
+  // Member access, OBJECT values only (std::logic_error otherwise).
+  bool HasField(std::string_view key) const;
+  JSONPtr GetField(std::string_view key) const;
+  void SetField(std::string key, JSONPtr value);
+  void SetField(std::string key, double value);
+  void SetField(std::string key, int value);
+  void SetField(std::string key, int64_t value);
+  void SetField(std::string key, bool value);
+  void SetField(std::string key, const char* value);
+  void SetField(std::string key, std::string value);
+  double GetFieldAsNumber(std::string_view key, double fallback = 0) const;
+  std::string GetFieldAsString(std::string_view key, std::string fallback = "") const;
+  bool GetFieldAsBool(std::string_view key, bool fallback = false) const;
+  JSONList GetFieldAsArray(std::string_view key) const;
+  // The member whatever its kind; a new empty OBJECT, not stored, when absent.
+  JSONPtr GetFieldAsObject(std::string_view key) const;
+
+  // Indexers: a missing key or a position out of range throws std::out_of_range.
+  const JSONPtr& operator[](std::string_view key) const;
+  JSONPtr& operator[](const std::string& key);  // inserts an entry with no value when missing
+  const JSONPtr& operator[](size_t position) const;
+  JSONPtr& operator[](size_t position);
+
+  // Parses the first complete value; text after it is ignored. Gives no
+  // value (nullptr) for unreadable text and throws JSONParseError for the
+  // three error cases. Containers nested deeper than kMaxDepth give no value.
+  static JSONPtr Parse(std::string_view text);
+  // Parse, with the three errors also turned into no value.
+  static JSONPtr TryParse(std::string_view text) noexcept;
+  static std::string Stringify(const JSONPtr& value);
+  static std::string Stringify(const JSON& value);
+  // Deep copy through text.
+  static JSONPtr Clone(const JSONPtr& value);
+
+  static constexpr int kMaxDepth = 512;
+
+  // The phone's decimal separator, used by AsString() of numbers. "." by
+  // default; the localization layer sets it from the current culture.
+  static void SetDecimalSeparator(char separator);
+
+ private:
+  std::unique_ptr<JSONMap> children;
+  std::unique_ptr<JSONList> elements;
+  double numberValue = 0;
+  std::string stringValue;
+  bool boolValue = false;
+};
+
+}  // namespace LightJSON
