@@ -7,12 +7,12 @@
 // ASCII, so byte positions behave like character positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,22 +48,38 @@ class JSONMap {
   JSONPtr* find(std::string_view key);
   // Inserts or replaces; returns true when the key was new.
   bool set(std::string key, JSONPtr value);
+  // Inserts only when the key is absent; returns false (and changes nothing)
+  // when it is present.
+  bool insert(std::string key, JSONPtr value);
   // Appends without looking for the key; the caller knows it is new.
   void append_new(std::string key, JSONPtr value);
   bool erase(std::string_view key);
   void clear();
+  void reserve(size_t count) { entries_.reserve(count); }
 
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:
+  // Up to this many members a linear scan beats hashing.
+  static constexpr size_t kIndexThreshold = 12;
+
   long IndexOf(std::string_view key) const;
-  void BuildIndex() const;
+  long IndexOf(std::string_view key, size_t hash) const;
+  void Append(std::string key, JSONPtr value, size_t hash);
+  void IndexPosition(size_t position, size_t hash);
+  void RebuildIndex();
 
   std::vector<Entry> entries_;
-  // Built lazily once an object grows past a few members.
-  mutable std::unordered_map<std::string_view, size_t> index_;
+  // Open-addressing table over entries_, present once the map holds more
+  // than kIndexThreshold members and kept up to date by every change (so
+  // const lookups never write). A slot holds the key's hash in the upper 32
+  // bits and position + 1 in the lower ones; 0 is an empty slot. Positions
+  // rather than views of the keys, so moving or copying the map is safe.
+  std::vector<uint64_t> index_;
+
+  friend class JSON;  // tears entries down in place
 };
 
 class JSON {
@@ -75,6 +91,12 @@ class JSON {
   explicit JSON(double value);
   explicit JSON(std::string value);
   explicit JSON(bool value);
+  // Releases nested containers without deep recursion, so a chain of any
+  // depth can be released.
+  ~JSON();
+  JSON(JSON&& other) noexcept;
+  JSON(const JSON&) = delete;
+  JSON& operator=(const JSON&) = delete;
 
   // Shared-value factories, the usual way to build documents.
   static JSONPtr Object();
@@ -124,6 +146,9 @@ class JSON {
   void SetField(std::string key, bool value);
   void SetField(std::string key, const char* value);
   void SetField(std::string key, std::string value);
+  // Stores an entry with no value (without this, nullptr would pick the
+  // const char* overload).
+  void SetField(std::string key, std::nullptr_t);
   double GetFieldAsNumber(std::string_view key, double fallback = 0) const;
   std::string GetFieldAsString(std::string_view key, std::string fallback = "") const;
   bool GetFieldAsBool(std::string_view key, bool fallback = false) const;
@@ -143,9 +168,13 @@ class JSON {
   static JSONPtr Parse(std::string_view text);
   // Parse, with the three errors also turned into no value.
   static JSONPtr TryParse(std::string_view text) noexcept;
+  // Compact text. An entry with no value (and a null JSONPtr) is written as
+  // null, and so is a NaN or infinite number, which has no JSON form. A value
+  // must not contain itself.
   static std::string Stringify(const JSONPtr& value);
   static std::string Stringify(const JSON& value);
-  // Deep copy through text.
+  // Deep copy through text (so numbers keep 15 significant digits and
+  // entries with no value come back as NULL values); no value stays no value.
   static JSONPtr Clone(const JSONPtr& value);
 
   static constexpr int kMaxDepth = 512;
@@ -155,11 +184,14 @@ class JSON {
   static void SetDecimalSeparator(char separator);
 
  private:
+  void DeferNestedContainers(std::vector<JSONPtr>& pending);
+
+  // Ordered to pack next to Type.
+  bool boolValue = false;
+  double numberValue = 0;
   std::unique_ptr<JSONMap> children;
   std::unique_ptr<JSONList> elements;
-  double numberValue = 0;
   std::string stringValue;
-  bool boolValue = false;
 };
 
 }  // namespace LightJSON

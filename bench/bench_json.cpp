@@ -1,0 +1,360 @@
+// links: kx_json Boost::json
+// Parse and write speed of the JSON document against three common libraries,
+// on the three shapes of text the controller handles most: a large interface
+// message (a carousel), a motion batch and the built-in string table. After
+// the runs a table gives our time divided by each other library's time.
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+
+namespace {
+
+using LightJSON::JSON;
+using LightJSON::JSONList;
+using LightJSON::JSONPtr;
+
+// ---- Generators -------------------------------------------------------------
+
+std::string Word(std::mt19937& rng, int minLength, int maxLength) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
+  std::uniform_int_distribution<int> length(minLength, maxLength);
+  std::uniform_int_distribution<int> letter(0, 25);
+  std::string word;
+  for (int i = length(rng); i > 0; --i) word += kLetters[letter(rng)];
+  return word;
+}
+
+std::string Title(std::mt19937& rng, int words) {
+  std::string title;
+  for (int i = 0; i < words; ++i) {
+    if (i) title += ' ';
+    title += Word(rng, 3, 9);
+  }
+  title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  return title;
+}
+
+// A phone command as the game embeds it in an action: a complete message
+// serialised into a text, so the carousel carries many escaped quotes.
+std::string Command(const char* commandClass, int row, int item) {
+  JSONPtr root = JSON::Object();
+  root->SetField("__class", commandClass);
+  root->SetField("rowIndex", row);
+  root->SetField("itemIndex", item);
+  JSONPtr message = JSON::Object();
+  message->SetField("root", root);
+  return JSON::Stringify(message);
+}
+
+JSONPtr Action(std::mt19937& rng, const char* actionClass, int row, int item) {
+  JSONPtr action = JSON::Object();
+  action->SetField("__class", actionClass);
+  action->SetField("title", "[C:#FFCC00]" + Title(rng, 2));
+  action->SetField("command", Command("KX_ChangeItem_PhoneCommandData", row, item));
+  action->SetField("isChangingSetup", rng() % 4 == 0);
+  return action;
+}
+
+// Interface message with a carousel of `rows` rows of `items` items.
+std::string CarouselMessage(int rows, int items) {
+  std::mt19937 rng(42);
+  JSONPtr carousel = JSON::Object();
+  carousel->SetField("isEnabled", true);
+  carousel->SetField("hasVisibleActions", true);
+  JSONPtr texts = JSON::Object();
+  for (int i = 0; i < 12; ++i) texts->SetField("LOC_" + Word(rng, 4, 10), Title(rng, 3));
+  carousel->SetField("localizedTexts", texts);
+  JSONPtr rowList = JSON::Array();
+  for (int r = 0; r < rows; ++r) {
+    JSONPtr row = JSON::Object();
+    row->SetField("title", Title(rng, 2));
+    row->SetField("id", 1000 + r);
+    JSONPtr itemList = JSON::Array();
+    for (int i = 0; i < items; ++i) {
+      JSONPtr item = JSON::Object();
+      item->SetField("id", static_cast<int64_t>(r) * 100000 + i);
+      item->SetField("title", Title(rng, 3));
+      item->SetField("image", "https://cdn.kinexa-content.example/maps/" + Word(rng, 6, 12) + "/cover_" +
+                                  std::to_string(i) + "@2x.png");
+      item->SetField("isEnabled", rng() % 5 != 0);
+      item->SetField("new", rng() % 7 == 0);
+      item->SetField("favorite", rng() % 3 == 0);
+      item->SetField("isLocked", static_cast<int>(rng() % 2));
+      item->SetField("unlimited", static_cast<int>(rng() % 2));
+      item->SetField("stars", static_cast<int>(rng() % 6));
+      item->SetField("progress", static_cast<double>(static_cast<float>(rng() % 1000) / 1000.0f));
+      JSONPtr actions = JSON::Array();
+      actions->Elements().push_back(Action(rng, "KX_PlayAction", r, i));
+      actions->Elements().push_back(Action(rng, "KX_FavoriteAction", r, i));
+      item->SetField("actions", actions);
+      itemList->Elements().push_back(item);
+    }
+    row->SetField("items", itemList);
+    rowList->Elements().push_back(row);
+  }
+  carousel->SetField("rows", rowList);
+
+  JSONPtr setup = JSON::Object();
+  setup->SetField("__class", "KX_PhoneUiData");
+  setup->SetField("showDancerCardOnScreen", true);
+  setup->SetField("mainCarousel", carousel);
+  JSONPtr navigation = JSON::Array();
+  for (int i = 0; i < 5; ++i) {
+    JSONPtr entry = JSON::Object();
+    entry->SetField("title", Title(rng, 1));
+    entry->SetField("icon", "https://cdn.kinexa-content.example/icons/" + Word(rng, 5, 8) + ".png");
+    entry->SetField("command", Command("KX_Shortcut_PhoneCommandData", -1, i));
+    navigation->Elements().push_back(entry);
+  }
+  setup->SetField("navigationBar", navigation);
+
+  JSONPtr input = JSON::Object();
+  input->SetField("isEnabled", true);
+  input->SetField("applyOnPopup", false);
+  JSONPtr position = JSON::Object();
+  position->SetField("rowIndex", 0);
+  position->SetField("itemIndex", 3);
+  position->SetField("actionIndex", 0);
+  input->SetField("carouselPosSetup", position);
+
+  JSONPtr message = JSON::Object();
+  message->SetField("__class", "KX_PhoneUiSetupData");
+  message->SetField("setupData", setup);
+  message->SetField("isPopup", false);
+  message->SetField("inputSetup", input);
+  return JSON::Stringify(message);
+}
+
+// A batch of 10 accelerometer samples, each [x, y, z] as floats widened to
+// doubles (so most numbers are written with 15 digits).
+std::string MotionBatch() {
+  std::mt19937 rng(7);
+  std::normal_distribution<float> axis(0.0f, 1.2f);
+  JSONPtr samples = JSON::Array();
+  for (int i = 0; i < 10; ++i) {
+    JSONList sample;
+    for (int a = 0; a < 3; ++a) sample.push_back(JSON::Number(static_cast<double>(axis(rng))));
+    samples->Elements().push_back(JSON::Array(std::move(sample)));
+  }
+  JSONPtr root = JSON::Object();
+  root->SetField("__class", "KX_PhoneScoringData");
+  root->SetField("timeStamp", 10);
+  root->SetField("accelData", samples);
+  JSONPtr message = JSON::Object();
+  message->SetField("root", root);
+  return JSON::Stringify(message);
+}
+
+// The built-in string table: decimal ids to 16 texts, one per language, with
+// the comma after the last entry that the shipped table has.
+std::string StringTable(int entries) {
+  static const char* kSamples[] = {
+      "\xE3\x83\x97\xE3\x83\xAC\xE3\x82\xA4",  // Japanese
+      "\xEA\xB2\x8C\xEC\x9E\x84 \xEC\x8B\x9C\xEC\x9E\x91",  // Korean
+      "Speel [var:SONG] nu",
+      "Jouer \xC3\xA0 [var:SONG] maintenant",
+      "Jetzt [C:#FF00FF]spielen[C:]",
+      "Jugar ahora",
+      "Play [var:SONG] now",
+      "Spil nu",
+      "Pelaa nyt",
+      "Spill n\xC3\xA5",
+      "Spela nu",
+      "Jogar agora",
+      "Gioca ora",
+      "\xE7\x8E\xB0\xE5\x9C\xA8\xE7\x8E\xA9",  // Chinese Simplified
+      "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\xD1\x82\xD1\x8C",  // Russian
+      "\xE7\x8F\xBE\xE5\x9C\xA8\xE7\x8E\xA9",  // Chinese Traditional
+  };
+  std::mt19937 rng(3);
+  std::string text = "{\n";
+  int id = 23;
+  for (int e = 0; e < entries; ++e) {
+    id += 1 + static_cast<int>(rng() % 7000);
+    std::string line = "\"" + std::to_string(id) + "\":[";
+    for (int l = 0; l < 16; ++l) {
+      if (l) line += ',';
+      line += '"';
+      line += kSamples[l];
+      if (rng() % 3 == 0) line += " \\n" + Word(rng, 3, 12);
+      line += '"';
+    }
+    text += line + "],\n";
+  }
+  return text + "}\n";
+}
+
+std::string WithoutTrailingComma(std::string text) {
+  size_t brace = text.rfind('}');
+  size_t comma = text.rfind(',', brace);
+  text.erase(comma, 1);
+  return text;
+}
+
+// ---- The libraries ------------------------------------------------------------
+
+struct Case {
+  std::string name;
+  std::string text;    // for LightJSON
+  std::string strict;  // for the others, which reject trailing commas
+};
+
+void ParseLight(benchmark::State& state, const Case* c) {
+  for (auto _ : state) {
+    JSONPtr value = JSON::Parse(c->text);
+    benchmark::DoNotOptimize(value.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->text.size()));
+}
+
+void ParseNlohmann(benchmark::State& state, const Case* c) {
+  for (auto _ : state) {
+    nlohmann::json value = nlohmann::json::parse(c->strict);
+    benchmark::DoNotOptimize(&value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->strict.size()));
+}
+
+void ParseRapid(benchmark::State& state, const Case* c) {
+  for (auto _ : state) {
+    rapidjson::Document document;
+    document.Parse(c->strict.data(), c->strict.size());
+    benchmark::DoNotOptimize(&document);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->strict.size()));
+}
+
+void ParseBoost(benchmark::State& state, const Case* c) {
+  for (auto _ : state) {
+    boost::json::value value = boost::json::parse(c->strict);
+    benchmark::DoNotOptimize(&value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->strict.size()));
+}
+
+void WriteLight(benchmark::State& state, const Case* c) {
+  JSONPtr value = JSON::Parse(c->text);
+  for (auto _ : state) {
+    std::string text = JSON::Stringify(value);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void WriteNlohmann(benchmark::State& state, const Case* c) {
+  nlohmann::json value = nlohmann::json::parse(c->strict);
+  for (auto _ : state) {
+    std::string text = value.dump();
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void WriteRapid(benchmark::State& state, const Case* c) {
+  rapidjson::Document document;
+  document.Parse(c->strict.data(), c->strict.size());
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    std::string text(buffer.GetString(), buffer.GetSize());
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void WriteBoost(benchmark::State& state, const Case* c) {
+  boost::json::value value = boost::json::parse(c->strict);
+  for (auto _ : state) {
+    std::string text = boost::json::serialize(value);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+// Every library must read every text before its times mean anything.
+bool AllParse(const Case& c) {
+  bool ok = JSON::Parse(c.text) != nullptr;
+  ok = ok && !nlohmann::json::parse(c.strict, nullptr, false).is_discarded();
+  rapidjson::Document document;
+  ok = ok && !document.Parse(c.strict.data(), c.strict.size()).HasParseError();
+  boost::json::error_code error;
+  boost::json::parse(c.strict, error);
+  return ok && !error;
+}
+
+// Keeps the mean time of each run by name for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Case> cases;
+  std::string carousel = CarouselMessage(20, 40);
+  cases.push_back({"Carousel", carousel, carousel});
+  std::string motion = MotionBatch();
+  cases.push_back({"MotionBatch", motion, motion});
+  std::string table = StringTable(3000);
+  cases.push_back({"StringTable", table, WithoutTrailingComma(table)});
+
+  for (const Case& c : cases) {
+    std::printf("%-12s %8zu bytes\n", c.name.c_str(), c.text.size());
+    if (!AllParse(c)) {
+      std::fprintf(stderr, "%s: a library rejects the text\n", c.name.c_str());
+      return 1;
+    }
+  }
+
+  using Runner = void (*)(benchmark::State&, const Case*);
+  const std::pair<const char*, Runner> kParsers[] = {
+      {"LightJSON", ParseLight}, {"nlohmann", ParseNlohmann}, {"RapidJSON", ParseRapid}, {"Boost.JSON", ParseBoost}};
+  const std::pair<const char*, Runner> kWriters[] = {
+      {"LightJSON", WriteLight}, {"nlohmann", WriteNlohmann}, {"RapidJSON", WriteRapid}, {"Boost.JSON", WriteBoost}};
+  for (const Case& c : cases) {
+    for (auto [library, run] : kParsers)
+      benchmark::RegisterBenchmark(("Parse/" + c.name + "/" + library).c_str(), run, &c)->Unit(benchmark::kMicrosecond);
+    for (auto [library, run] : kWriters)
+      benchmark::RegisterBenchmark(("Write/" + c.name + "/" + library).c_str(), run, &c)->Unit(benchmark::kMicrosecond);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nLightJSON time / other library's time (below 1 means LightJSON is faster)\n");
+  std::printf("%-20s %10s %10s %10s\n", "", "nlohmann", "RapidJSON", "Boost.JSON");
+  for (const char* operation : {"Parse", "Write"}) {
+    for (const Case& c : cases) {
+      std::string prefix = std::string(operation) + "/" + c.name + "/";
+      auto ours = reporter.times.find(prefix + "LightJSON");
+      if (ours == reporter.times.end()) continue;
+      std::printf("%-20s", (std::string(operation) + " " + c.name).c_str());
+      for (const char* other : {"nlohmann", "RapidJSON", "Boost.JSON"}) {
+        auto theirs = reporter.times.find(prefix + other);
+        if (theirs == reporter.times.end())
+          std::printf(" %10s", "-");
+        else
+          std::printf(" %10.2f", ours->second / theirs->second);
+      }
+      std::printf("\n");
+    }
+  }
+  return 0;
+}

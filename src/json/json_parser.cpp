@@ -1,0 +1,334 @@
+// The forgiving recursive-descent reader. A part it cannot read becomes no
+// value (nullptr); inside a container such a part is kept as an entry with
+// no value and reading goes on from wherever the inner read stopped.
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "json/json.h"
+#include "platform/log/log.h"
+
+namespace LightJSON {
+namespace {
+
+constexpr std::string_view kUnicodeEscapeWarning = "\\u escape is unsupported in LightJSON";
+
+constexpr uint8_t kWhitespace = 1;
+constexpr uint8_t kNumberCharacter = 2;
+
+constexpr std::array<uint8_t, 256> kClasses = [] {
+  std::array<uint8_t, 256> table{};
+  for (char c : std::string_view("\t\n\r ")) table[static_cast<unsigned char>(c)] = kWhitespace;
+  for (char c : std::string_view("-+.eE0123456789")) table[static_cast<unsigned char>(c)] = kNumberCharacter;
+  return table;
+}();
+
+constexpr double kPowersOf10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when a number that the converter found out of range is too large
+// rather than too small: its first non-zero digit lands at or above the
+// units place once the exponent is applied. `mantissa` is the validated run
+// of digits with at most one point.
+bool IsTooLarge(const char* mantissa, const char* end, long exponent) {
+  const char* point = mantissa;
+  while (point < end && IsDigit(*point)) ++point;
+  for (const char* c = mantissa; c < point; ++c)
+    if (*c != '0') return (point - c - 1) + exponent >= 0;
+  if (point < end && *point == '.') {
+    for (const char* c = point + 1; c < end && IsDigit(*c); ++c)
+      if (*c != '0') return exponent - (c - point) >= 0;
+  }
+  return false;
+}
+
+// Converts a run of number characters the way the culture-independent
+// decimal reader does: optional sign, digits with at most one decimal point,
+// optional exponent. Gives false for a run of any other shape and throws for
+// a value beyond the double range.
+bool ReadNumber(const char* begin, const char* end, double& value) {
+  const char* c = begin;
+  bool negative = false;
+  if (c < end && (*c == '+' || *c == '-')) {
+    negative = *c == '-';
+    ++c;
+  }
+  const char* digits = c;
+  uint64_t mantissa = 0;
+  size_t count = 0;
+  while (c < end && IsDigit(*c)) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*c - '0');
+    ++c;
+    ++count;
+  }
+  size_t fraction = 0;
+  if (c < end && *c == '.') {
+    ++c;
+    while (c < end && IsDigit(*c)) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*c - '0');
+      ++c;
+      ++fraction;
+    }
+  }
+  if (count + fraction == 0) return false;
+  bool hasExponent = false;
+  long exponent = 0;
+  if (c < end && (*c == 'e' || *c == 'E')) {
+    hasExponent = true;
+    ++c;
+    bool negativeExponent = false;
+    if (c < end && (*c == '+' || *c == '-')) {
+      negativeExponent = *c == '-';
+      ++c;
+    }
+    const char* exponentDigits = c;
+    while (c < end && IsDigit(*c)) {
+      if (exponent < 100000000) exponent = exponent * 10 + (*c - '0');
+      ++c;
+    }
+    if (c == exponentDigits) return false;
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (c != end) return false;
+
+  // Up to 15 digits fit a double exactly, and one division by an exact
+  // power of ten is correctly rounded.
+  if (!hasExponent && count + fraction <= 15) {
+    double magnitude = static_cast<double>(mantissa) / kPowersOf10[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  // from_chars takes no leading '+'.
+  const char* from = *begin == '+' ? begin + 1 : begin;
+  auto [stop, error] = std::from_chars(from, end, value);
+  if (error == std::errc::result_out_of_range) {
+    if (IsTooLarge(digits, end, exponent)) throw JSONParseError("number beyond the double range");
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  return error == std::errc() && stop == end;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  JSONPtr ParseValue() {
+    if (!SkipWhitespace()) return nullptr;
+    switch (*at_) {
+      case '"': {
+        std::string text;
+        if (!ParseString(text)) return nullptr;
+        return std::make_shared<JSON>(std::move(text));
+      }
+      case '[': return ParseArray();
+      case '{': return ParseObject();
+      // The character after a keyword is not examined.
+      case 't':
+        if (Remaining() >= 4 && std::memcmp(at_, "true", 4) == 0) {
+          at_ += 4;
+          return std::make_shared<JSON>(true);
+        }
+        break;
+      case 'f':
+        if (Remaining() >= 5 && std::memcmp(at_, "false", 5) == 0) {
+          at_ += 5;
+          return std::make_shared<JSON>(false);
+        }
+        break;
+      case 'n':
+        if (Remaining() >= 4 && std::memcmp(at_, "null", 4) == 0) {
+          at_ += 4;
+          return std::make_shared<JSON>(ValueType::NULL_);
+        }
+        break;
+      default: break;
+    }
+    return ParseNumber();
+  }
+
+ private:
+  // Keeps the nesting count right on every way out of a container.
+  class Nesting {
+   public:
+    explicit Nesting(int& depth) : depth_(++depth) {}
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  // The part of the scratch stack that one array is gathering; whatever the
+  // way out, the stack is cut back to where the array started.
+  class ScratchFrame {
+   public:
+    explicit ScratchFrame(JSONList& scratch) : scratch_(scratch), base_(scratch.size()) {}
+    ~ScratchFrame() { Clear(); }
+    ScratchFrame(const ScratchFrame&) = delete;
+    ScratchFrame& operator=(const ScratchFrame&) = delete;
+
+    JSONList::iterator begin() { return scratch_.begin() + static_cast<ptrdiff_t>(base_); }
+    JSONList::iterator end() { return scratch_.end(); }
+    void push_back(JSONPtr value) { scratch_.push_back(std::move(value)); }
+    void Clear() { scratch_.erase(begin(), end()); }
+
+   private:
+    JSONList& scratch_;
+    size_t base_;
+  };
+
+  size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
+
+  // Gives false at the end of the text.
+  bool SkipWhitespace() {
+    while (at_ < end_ && (kClasses[static_cast<unsigned char>(*at_)] & kWhitespace)) ++at_;
+    return at_ < end_;
+  }
+
+  JSONPtr ParseNumber() {
+    const char* begin = at_;
+    while (at_ < end_ && (kClasses[static_cast<unsigned char>(*at_)] & kNumberCharacter)) ++at_;
+    double value;
+    if (!ReadNumber(begin, at_, value)) return nullptr;
+    return std::make_shared<JSON>(value);
+  }
+
+  // The first quote or backslash at or after `from`, or end_.
+  const char* FindQuoteOrBackslash(const char* from) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      constexpr uint64_t kHighs = 0x8080808080808080ull;
+      while (end_ - from >= 8) {
+        uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        uint64_t quotes = word ^ (kOnes * '"');
+        uint64_t backslashes = word ^ (kOnes * '\\');
+        // The lowest flagged byte is exact (false flags only sit above a true one).
+        uint64_t found = ((quotes - kOnes) & ~quotes & kHighs) | ((backslashes - kOnes) & ~backslashes & kHighs);
+        if (found) return from + std::countr_zero(found) / 8;
+        from += 8;
+      }
+    }
+    while (from < end_ && *from != '"' && *from != '\\') ++from;
+    return from;
+  }
+
+  // On failure the position stays where reading stopped.
+  bool ParseString(std::string& out) {
+    if (at_ == end_ || *at_ != '"') return false;
+    ++at_;
+    const char* stop = FindQuoteOrBackslash(at_);
+    if (stop < end_ && *stop == '"') {  // no escapes: the common case
+      out = std::string(at_, static_cast<size_t>(stop - at_));
+      at_ = stop + 1;
+      return true;
+    }
+    // With escapes the text is built in a buffer that keeps its capacity
+    // from string to string, then copied out once.
+    std::string& text = escapedText_;
+    text.clear();
+    for (;;) {
+      text.append(at_, stop);
+      at_ = stop;
+      if (stop == end_) return false;
+      ++at_;
+      if (*stop == '"') {
+        out = text;
+        return true;
+      }
+      if (at_ == end_) return false;
+      char escaped = *at_++;
+      switch (escaped) {
+        case '"':
+        case '/':
+        case '\\': text += escaped; break;
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        // The four hex digits that follow are read as ordinary characters.
+        case 'u': kx::log::Warning(kUnicodeEscapeWarning); break;
+        default: return false;
+      }
+      stop = FindQuoteOrBackslash(at_);
+    }
+  }
+
+  JSONPtr ParseArray() {
+    // Too deep: fail without reading, so every enclosing container fails too.
+    if (depth_ >= JSON::kMaxDepth) return nullptr;
+    Nesting nesting(depth_);
+    ++at_;
+    if (!SkipWhitespace()) return nullptr;
+    // Elements gather on the scratch stack and move into the array in one
+    // allocation once it is complete.
+    ScratchFrame gathered(elementScratch_);
+    while (*at_ != ']') {
+      gathered.push_back(ParseValue());
+      if (!SkipWhitespace()) return nullptr;
+      if (*at_ == ',') {
+        ++at_;
+        if (at_ == end_) throw JSONParseError("text ends after a comma in an array");
+      } else if (*at_ != ']') {
+        return nullptr;
+      }
+    }
+    ++at_;
+    return std::make_shared<JSON>(
+        JSONList(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end())));
+  }
+
+  JSONPtr ParseObject() {
+    if (depth_ >= JSON::kMaxDepth) return nullptr;
+    Nesting nesting(depth_);
+    ++at_;
+    if (!SkipWhitespace()) return nullptr;
+    JSONPtr object = std::make_shared<JSON>(ValueType::OBJECT);
+    JSONMap& members = object->Children();
+    members.reserve(4);  // most objects are small; saves the first regrowths
+    while (*at_ != '}') {
+      std::string key;
+      if (!ParseString(key)) return nullptr;
+      if (!SkipWhitespace() || *at_ != ':') return nullptr;
+      ++at_;
+      if (!members.insert(std::move(key), ParseValue())) throw DuplicateKey();
+      if (!SkipWhitespace()) return nullptr;
+      if (*at_ == ',')
+        ++at_;
+      else if (*at_ != '}')
+        return nullptr;
+      if (!SkipWhitespace()) return nullptr;
+    }
+    ++at_;
+    return object;
+  }
+
+  static JSONParseError DuplicateKey() { return JSONParseError("key present twice in an object"); }
+
+  const char* at_;
+  const char* end_;
+  int depth_ = 0;
+  JSONList elementScratch_;
+  std::string escapedText_;
+};
+
+}  // namespace
+
+JSONPtr JSON::Parse(std::string_view text) { return Parser(text).ParseValue(); }
+
+JSONPtr JSON::TryParse(std::string_view text) noexcept {
+  try {
+    return Parse(text);
+  } catch (...) {  // the three parse errors, or memory exhausted by a huge text
+    return nullptr;
+  }
+}
+
+}  // namespace LightJSON
