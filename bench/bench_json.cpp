@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -291,22 +292,37 @@ bool AllParse(const Case& c) {
   return ok && !error;
 }
 
-// Keeps the mean time of each run by name for the ratio table.
+// Keeps the time of each benchmark for the ratio table: the median when the
+// runs are repeated (--benchmark_repetitions), else the single run's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration)
+        single_[run.run_name.str()] = run.GetAdjustedRealTime();
+      else if (run.aggregate_name == "median")
+        median_[run.run_name.str()] = run.GetAdjustedRealTime();
+    }
   }
-  std::map<std::string, double> times;
+
+  std::optional<double> Time(const std::string& name) const {
+    if (auto it = median_.find(name); it != median_.end()) return it->second;
+    if (auto it = single_.find(name); it != single_.end()) return it->second;
+    return std::nullopt;
+  }
+
+ private:
+  std::map<std::string, double> single_;
+  std::map<std::string, double> median_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Case> cases;
-  std::string carousel = CarouselMessage(20, 40);
+  std::string carousel = CarouselMessage(16, 30);
   cases.push_back({"Carousel", carousel, carousel});
   std::string motion = MotionBatch();
   cases.push_back({"MotionBatch", motion, motion});
@@ -343,15 +359,15 @@ int main(int argc, char** argv) {
   for (const char* operation : {"Parse", "Write"}) {
     for (const Case& c : cases) {
       std::string prefix = std::string(operation) + "/" + c.name + "/";
-      auto ours = reporter.times.find(prefix + "LightJSON");
-      if (ours == reporter.times.end()) continue;
+      std::optional<double> ours = reporter.Time(prefix + "LightJSON");
+      if (!ours) continue;
       std::printf("%-20s", (std::string(operation) + " " + c.name).c_str());
       for (const char* other : {"nlohmann", "RapidJSON", "Boost.JSON"}) {
-        auto theirs = reporter.times.find(prefix + other);
-        if (theirs == reporter.times.end())
-          std::printf(" %10s", "-");
+        std::optional<double> theirs = reporter.Time(prefix + other);
+        if (theirs)
+          std::printf(" %10.2f", *ours / *theirs);
         else
-          std::printf(" %10.2f", ours->second / theirs->second);
+          std::printf(" %10s", "-");
       }
       std::printf("\n");
     }

@@ -130,8 +130,11 @@ class JSON {
   bool& BoolValue() { return boolValue; }
   bool BoolValue() const { return boolValue; }
 
+  // A STRING is never read as a number or a bool: "12" gives 0, "true" false.
   double AsNumber() const;
-  // A number is written in the phone's current locale (see SetDecimalSeparator).
+  // A number is written in the phone's current locale (see
+  // SetDecimalSeparator), in the writer's format otherwise; NaN and the
+  // infinities as "NaN", "Infinity" and "-Infinity".
   std::string AsString() const;
   bool AsBool() const;
   JSONList AsArray() const;
@@ -164,7 +167,8 @@ class JSON {
 
   // Parses the first complete value; text after it is ignored. Gives no
   // value (nullptr) for unreadable text and throws JSONParseError for the
-  // three error cases. Containers nested deeper than kMaxDepth give no value.
+  // three error cases. A container nested deeper than kMaxDepth gives no
+  // value and cannot be passed over, so the whole text gives no value.
   static JSONPtr Parse(std::string_view text);
   // Parse, with the three errors also turned into no value.
   static JSONPtr TryParse(std::string_view text) noexcept;
