@@ -1,0 +1,25 @@
+// Settings of the HTTP engines, with the app's values as defaults so that
+// tests can shorten the limits or trust a test certificate.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/build_settings.h"
+
+namespace kx {
+
+// The overall limit of every controller-service request (and the wait of the
+// console WebSocket).
+inline constexpr std::chrono::seconds kTimeoutDisconnection{20};
+
+struct HttpEngineSettings {
+  // The whole exchange, connection included.
+  double timeoutSeconds = static_cast<double>(kTimeoutDisconnection.count());
+  // Reaching the server; 0 leaves it to the overall limit.
+  double connectTimeoutSeconds = 0;
+  // CA bundle (PEM) for https; empty uses the system's trust store.
+  std::string caFile = build::KX_HTTP_CA_FILE;
+};
+
+}  // namespace kx
