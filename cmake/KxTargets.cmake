@@ -25,12 +25,16 @@ function(kx_library name)
   endif()
 endfunction()
 
-# kx_test(<name> DEPS <targets...>)
-# One GoogleTest binary of every .cpp under the calling folder, registered
+# kx_test(<name> [EXCLUDE <subs...>] DEPS <targets...>)
+# One GoogleTest binary of every .cpp under the calling folder (leaving out
+# the EXCLUDE sub-folders, which have binaries of their own), registered
 # with CTest test by test.
 function(kx_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
