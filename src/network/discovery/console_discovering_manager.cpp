@@ -1,0 +1,182 @@
+#include "network/discovery/console_discovering_manager.h"
+
+#include <any>
+#include <exception>
+#include <utility>
+
+#include "network/discovery/console_discovery_agent_custom_kx.h"
+#include "network/discovery/discovery_agent_factory.h"
+#include "platform/engine/weak_ref.h"
+#include "platform/log/log.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* kTag = "[ConsoleDiscoveringManager] ";
+
+bool NonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+ConsoleDiscoveringManager::ConsoleDiscoveringManager(Options options) : options_(std::move(options)) {}
+
+ConsoleDiscoveringManager::~ConsoleDiscoveringManager() = default;
+
+void ConsoleDiscoveringManager::SetPairingCodeResolver(std::shared_ptr<IPairingCodeResolver> resolver) {
+  options_.pairingCodeResolver = std::move(resolver);
+}
+
+void ConsoleDiscoveringManager::SetPlayerPairingCodeSource(std::function<std::optional<std::string>()> source) {
+  options_.playerPairingCode = std::move(source);
+}
+
+void ConsoleDiscoveringManager::Start() { SetUpAgents(); }
+
+void ConsoleDiscoveringManager::SetUpAgents() {
+  if (setUp_) return;
+  setUp_ = true;
+  log::Info(std::string(kTag) + "Start - Initialization of the console discovery.");
+  _consoles.clear();
+  _discoveryAgents.push_back(options_.buildUdpAgent
+                                 ? options_.buildUdpAgent()
+                                 : std::make_unique<ConsoleDiscoveryAgentCustomKX>(options_.udp));
+  _discoveryAgents.push_back(options_.buildPlatformAgent ? options_.buildPlatformAgent()
+                                                         : DiscoveryAgentFactory::BuildPlatformAgent());
+  std::erase(_discoveryAgents, nullptr);
+  for (auto& agent : _discoveryAgents) {
+    agent->OnConsoleDiscovered.Subscribe(&agentSubscriptions_,
+                                         [this](const OnConsoleDiscoveredArgs& args) { HandleOnConsoleDiscovered(args); });
+    agent->OnCompleted.Subscribe(&agentSubscriptions_, [this] { HandleOnCompleted(); });
+  }
+}
+
+void ConsoleDiscoveringManager::OnDestroy() {
+  agentSubscriptions_.Clear();
+  for (auto& agent : _discoveryAgents) agent->Dispose();
+  _discoveryAgents.clear();
+}
+
+void ConsoleDiscoveringManager::Discover(const std::optional<std::string>& pairingCode) {
+  SetUpAgents();
+  ++round_;
+  pendingResolutions_.reset();
+  _isSearching = true;
+  _consoles.clear();
+  roundPairingCode_ = pairingCode;
+  if (NonEmpty(pairingCode)) {
+    _consoles.push_back(ConsoleServer::BuildFromPairingCode(*pairingCode));
+    log::Info(std::string(kTag) + "Discover - Already have pairing code: " + *pairingCode + ", adding console.");
+  }
+  _searchingAgents = static_cast<int32_t>(_discoveryAgents.size());
+  log::Info(std::string(kTag) + "Discover - Launching discovery for each agents " + std::to_string(_searchingAgents) +
+            ".");
+  for (auto& agent : _discoveryAgents) agent->Discover();
+}
+
+void ConsoleDiscoveringManager::Cancel() {
+  for (auto& agent : _discoveryAgents) agent->Cancel();
+  ++round_;
+  pendingResolutions_.reset();
+  _isSearching = false;
+  _searchingAgents = 0;
+}
+
+void ConsoleDiscoveringManager::Update() {
+  if (!_isSearching) return;
+  for (auto& agent : _discoveryAgents) agent->Update();
+  CompleteWhenResolved();
+}
+
+void ConsoleDiscoveringManager::HandleOnConsoleDiscovered(const OnConsoleDiscoveredArgs& args) {
+  if (!_isSearching) return;
+  log::Info(std::string(kTag) + "HandleOnConsoleDiscovered - Console discovered " +
+            std::to_string(args.consoles.size()) + ".");
+  for (const ConsoleServer& console : args.consoles) {
+    bool known = false;
+    for (const ConsoleServer& existing : _consoles) {
+      if ((console.PairingUrl && existing.PairingUrl == console.PairingUrl) ||
+          (console.PairingCode && existing.PairingCode == console.PairingCode)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    _consoles.push_back(console);
+    log::Info(std::string(kTag) + "HandleOnConsoleDiscovered - Adding console " + console.DisplayName.value_or("") +
+              ".");
+  }
+}
+
+void ConsoleDiscoveringManager::HandleOnCompleted() {
+  // Completions of a cancelled round (or a second one from one agent) do
+  // not count.
+  if (!_isSearching || _searchingAgents <= 0) return;
+  if (--_searchingAgents == 0) ResolvePairingCodes();
+}
+
+std::optional<std::string> ConsoleDiscoveringManager::PlayerPairingCode() const {
+  return options_.playerPairingCode ? options_.playerPairingCode() : roundPairingCode_;
+}
+
+void ConsoleDiscoveringManager::ResolvePairingCodes() {
+  log::Info(std::string(kTag) + "ResolvePairingCodes - Start");
+  connectionError.reset();
+  auto pending = std::make_shared<int>(0);
+  const uint64_t round = round_;
+  WeakRef<ConsoleDiscoveringManager> weak(this);
+  int total = 0;
+  for (size_t index = 0; index < _consoles.size(); ++index) {
+    if (!NonEmpty(_consoles[index].PairingCode)) continue;
+    const std::string code = *_consoles[index].PairingCode;
+    Promise<LightJSON::JSONPtr> promise = options_.pairingCodeResolver
+                                              ? options_.pairingCodeResolver->ResolvePairingCode(code)
+                                              : Promise<LightJSON::JSONPtr>::Rejected();
+    ++*pending;
+    ++total;
+    promise
+        .Then([weak, round, index](const LightJSON::JSONPtr& answer) {
+          ConsoleDiscoveringManager* self = weak.Get();
+          if (!self || self->round_ != round) return;
+          self->_consoles[index].AppendPairingInfo(answer);
+        })
+        .Fail([weak, round, code](const std::any& error) {
+          ConsoleDiscoveringManager* self = weak.Get();
+          if (!self || self->round_ != round) return;
+          if (error.has_value() && self->PlayerPairingCode() == code) {
+            if (const auto* status = std::any_cast<HTTPReqStateStatusCode>(&error)) self->connectionError = *status;
+          }
+          log::Error("Failed to get pairing info from RILO for pairing code " + code);
+          if (error.type() == typeid(std::exception_ptr)) {
+            log::Error(std::string(kTag) + "ResolvePairingCodes - " + DescribePromiseError(error));
+          }
+        })
+        .Finally([pending] { --*pending; });
+    log::Info(std::string(kTag) + "ResolvePairingCodes - Adding promise, total: " + std::to_string(total) + ".");
+  }
+  // Checked now and then once per frame (Update).
+  pendingResolutions_ = std::move(pending);
+  CompleteWhenResolved();
+}
+
+void ConsoleDiscoveringManager::CompleteWhenResolved() {
+  if (!pendingResolutions_ || *pendingResolutions_ > 0) return;
+  pendingResolutions_.reset();
+  CompleteDiscovery();
+}
+
+void ConsoleDiscoveringManager::CompleteDiscovery() {
+  std::erase_if(_consoles, [](const ConsoleServer& console) { return !NonEmpty(console.PairingUrl); });
+  _isSearching = false;
+  if (OnCompleted.handlerCount() == 0) {
+    log::Error(std::string(kTag) + "CompleteDiscovery - Failed");
+    return;
+  }
+  log::Info(std::string(kTag) + "CompleteDiscovery - Succeeded");
+  // Copies: a handler may start the next round.
+  std::vector<ConsoleServer> consoles = _consoles;
+  std::optional<HTTPReqStateStatusCode> error = connectionError;
+  OnCompleted.Raise(consoles, error);
+}
+
+}  // namespace kx

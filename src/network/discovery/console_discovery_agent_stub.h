@@ -1,0 +1,17 @@
+// The platform agent where the platform has no plug-in: it finds nothing
+// and completes inside Discover.
+#pragma once
+
+#include "network/discovery/console_discovery_agent.h"
+
+namespace kx {
+
+class ConsoleDiscoveryAgentStub final : public ConsoleDiscoveryAgent {
+ public:
+  void Discover() override { RaiseOnCompletedEvent(); }
+  void Cancel() override {}
+  void Update() override {}
+  void Dispose() override {}
+};
+
+}  // namespace kx

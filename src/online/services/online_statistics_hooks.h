@@ -1,0 +1,14 @@
+// Where the online session reports to the usage statistics. The statistics
+// install their handler at start; until then, and in tests that do not
+// care, nothing is reported. Frame thread only.
+#pragma once
+
+#include <functional>
+
+namespace kx::OnlineStatisticsHooks {
+
+// Runs each time an SDK session has opened: the statistics send their
+// "game.localization" event.
+inline std::function<void()> GameLocalization;
+
+}  // namespace kx::OnlineStatisticsHooks
