@@ -1,0 +1,17 @@
+// Where the app's assets (layouts, pictures) are read from at run time:
+//   1. the folder given to SetAssetsFolder (the host, a test),
+//   2. else the KX_ASSETS_FOLDER environment variable,
+//   3. else an "assets" folder next to the executable (an installed app),
+//   4. else the KX_UI_ASSETS_DIR build setting (the source tree's assets/,
+//      so builds run from their build folder without copying anything).
+#pragma once
+
+#include <string>
+
+namespace kx::ui {
+
+std::string AssetsFolder();
+// Empty: back to the search above.
+void SetAssetsFolder(std::string folder);
+
+}  // namespace kx::ui

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
+#include "platform/haptics/vibration.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/desktop/desktop_host.h"
+#include "platform/ui/gestures/gesture_library.h"
+#include "platform/ui/gestures/swipe_gesture_recognizer.h"
+#include "platform/ui/image.h"
+#include "platform/ui/image_codec.h"
+#include "platform/ui/input/back_key.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
+#include "platform/ui/theme.h"
+
+extern char** environ;
+
+// D-Bus, which SDL's X11 video loads, keeps a buffer that it frees only in
+// dbus_shutdown, which SDL does not call: not ours to fix, and not a leak
+// that grows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace kx::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DesktopArguments, ReadTheirOptionsAndLeaveTheRest) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {{"--window-scale", "0.5", "--gallery", "out"}, true, {"--gallery", "out"}},
+      {{"--safe-area", "80,60,0,0"}, true, {}},
+      {{"--dpi", "400", "--controller-accelerometer"}, true, {}},
+      {{"--window-scale", "0"}, false, {}},
+      {{"--window-scale", "big"}, false, {}},
+      {{"--window-scale"}, false, {}},
+      {{"--safe-area", "80,60"}, false, {}},
+      {{"--safe-area", "80,60,0,0,5"}, false, {}},
+      {{"--safe-area", "-1,0,0,0"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    DesktopHostSettings settings;
+    std::vector<std::string> args = c.args;
+    std::string error;
+    EXPECT_EQ(ParseDesktopArguments(args, settings, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(args, c.rest);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  DesktopHostSettings s;
+  std::vector<std::string> args{"--window-scale", "0.5", "--safe-area", "80,60,1,2", "--dpi", "400"};
+  std::string error;
+  ASSERT_TRUE(ParseDesktopArguments(args, s, error));
+  EXPECT_FLOAT_EQ(s.windowScale, 0.5f);
+  EXPECT_EQ(s.safeAreaInsets.top, 80);
+  EXPECT_EQ(s.safeAreaInsets.bottom, 60);
+  EXPECT_EQ(s.safeAreaInsets.left, 1);
+  EXPECT_EQ(s.safeAreaInsets.right, 2);
+  EXPECT_FLOAT_EQ(s.dpi, 400);
+}
+
+// A private X server for the test: DISPLAY pointed at it for SDL in this
+// process, and the server killed at the end.
+class Xvfb {
+ public:
+  static constexpr const char* kPath = "/usr/bin/Xvfb";
+
+  // Xvfb picks a free display number itself (-displayfd) and writes it to
+  // the pipe once it accepts connections, so parallel runs and other X
+  // servers on the machine never collide with it.
+  bool Start(std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe for Xvfb";
+      return false;
+    }
+    std::string writeEnd = std::to_string(fds[1]);
+    char* argv[] = {const_cast<char*>(kPath),    const_cast<char*>("-displayfd"), writeEnd.data(),
+                    const_cast<char*>("-screen"), const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),      nullptr};
+    // The server goes with the test process even when that one crashes or
+    // is killed, so a failed run leaves no X server behind.
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(1);
+      close(fds[0]);
+      execve(kPath, argv, environ);
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      why = "Xvfb did not start";
+      pid_ = -1;
+      return false;
+    }
+    // A loaded machine may take a while to bring the server up.
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && poll(&wait, 1, 100) >= 0) {
+      if (!(wait.revents & (POLLIN | POLLHUP))) continue;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb gave no display number in 30 s";
+      return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// SDL unloads D-Bus and the GL driver when its video stops, and those
+// libraries leave a few blocks behind; once unloaded, the leak checker can
+// neither see the blocks' owners nor name them. Keeping them loaded for the
+// life of the test process leaves their memory reachable, as it would be in
+// the app, which never stops its video before it exits.
+void KeepSystemLibrariesLoaded() {
+  for (const char* name : {"libdbus-1.so.3", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    dlopen(name, RTLD_LAZY | RTLD_NODELETE);  // absent ones do not matter
+  }
+}
+
+SDL_Event MouseButton(SDL_Window* window, Uint32 type, Vector2 at) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.windowID = SDL_GetWindowID(window);
+  e.button.which = 0;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<int>(at.x);
+  e.button.y = static_cast<int>(at.y);
+  return e;
+}
+
+void Push(SDL_Event event) { SDL_PushEvent(&event); }
+
+SDL_Event KeyEvent(SDL_Window* window, Uint32 type, SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.windowID = SDL_GetWindowID(window);
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+TEST(DesktopHost, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
+  if (!fs::exists(Xvfb::kPath)) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
+  KeepSystemLibrariesLoaded();
+  Xvfb xvfb;
+  std::string why;
+  ASSERT_TRUE(xvfb.Start(why)) << why;
+  {
+    Engine engine;
+    HeadlessDriver driver(engine);
+    DesktopHostSettings settings;
+    settings.windowScale = 0.4f;
+    settings.safeAreaInsets = {90, 60, 0, 0};
+    settings.clearColor = Palette::background;
+    DesktopHost host(settings);
+    ASSERT_TRUE(host.Open());
+    host.Attach(engine);
+    EXPECT_EQ(Screen::width(), 1080);
+    EXPECT_EQ(Screen::height(), 2340);
+    EXPECT_EQ(Screen::safeArea().yMax(), 2340 - 90);
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(host.window(), &ww, &wh);
+    EXPECT_EQ(ww, 432);
+    EXPECT_EQ(wh, 936);
+
+    Canvas* canvas = CreateCanvas("Canvas");
+    Element* bg = CreateUiElement(canvas->element(), "Background");
+    RectOf(bg)->Stretch();
+    bg->AddComponent<Image>()->SetColor(Palette::backgroundTop);
+    Element* buttonElement = CreateUiElement(canvas->element(), "PlayButton");
+    RectOf(buttonElement)->SetSizeDelta({640, 220});
+    auto* image = buttonElement->AddComponent<Image>();
+    image->SetSprite(Theme::FindSprite("pill"));
+    image->type = ImageType::Sliced;
+    image->SetColor(Palette::accent);
+    auto* button = buttonElement->AddComponent<Button>();
+    button->transition = Transition::None;
+    Element* label = CreateUiElement(buttonElement, "Label");
+    RectOf(label)->Stretch();
+    auto* text = label->AddComponent<Text>();
+    text->SetText("PLAY");
+    text->SetFontSize(FontSizes::title);
+    text->alignment = TextAnchor::MiddleCenter;
+    text->raycastTarget = false;
+    int clicks = 0;
+    button->OnClick.Subscribe(button, [&] { ++clicks; });
+
+    auto swipe = std::make_shared<SwipeGestureRecognizer>();
+    std::vector<SwipeGestureRecognizerDirection> swipes;
+    Subscription swipeSub = swipe->OnStateUpdated.Subscribe([&](GestureRecognizer& g) {
+      if (g.state() == GestureRecognizerState::Ended) swipes.push_back(swipe->endDirection());
+    });
+    ASSERT_NE(GestureLibrary::Current(), nullptr);
+    GestureLibrary::Current()->AddGesture(swipe);
+    int backs = 0;
+    Subscription backSub = BackKey::OnPressed().Subscribe([&] { ++backs; });
+
+    for (int i = 0; i < 3; ++i) driver.Step();
+
+    // The button's centre in window pixels: the mouse goes there, and the
+    // button goes down and up there.
+    const Vector2 at = host.ScreenToWindow({540, 1170});
+    EXPECT_NEAR(at.x, 216, 1);
+    EXPECT_NEAR(at.y, 468, 1);
+    SDL_WarpMouseInWindow(host.window(), static_cast<int>(at.x), static_cast<int>(at.y));
+    Push(MouseButton(host.window(), SDL_MOUSEBUTTONDOWN, at));
+    driver.Step();
+    Push(MouseButton(host.window(), SDL_MOUSEBUTTONUP, at));
+    driver.Step();
+    EXPECT_EQ(clicks, 1);
+
+    // A click beside the button does nothing.
+    const Vector2 beside = host.ScreenToWindow({100, 300});
+    Push(MouseButton(host.window(), SDL_MOUSEBUTTONDOWN, beside));
+    Push(MouseButton(host.window(), SDL_MOUSEBUTTONUP, beside));
+    driver.Step();
+    EXPECT_EQ(clicks, 1);
+
+    // Arrow key: a swipe for the gestures (held for a few frames).
+    Push(KeyEvent(host.window(), SDL_KEYDOWN, SDLK_LEFT));
+    for (int i = 0; i < 10; ++i) driver.Step();
+    Push(KeyEvent(host.window(), SDL_KEYUP, SDLK_LEFT));
+    for (int i = 0; i < 3; ++i) driver.Step();
+    EXPECT_EQ(swipes, (std::vector<SwipeGestureRecognizerDirection>{SwipeGestureRecognizerDirection::Left}));
+    EXPECT_EQ(clicks, 1);  // the synthetic finger never touched the button
+
+    Push(KeyEvent(host.window(), SDL_KEYDOWN, SDLK_ESCAPE));
+    driver.Step();
+    EXPECT_EQ(backs, 1);
+
+    platform::Vibration::Vibrate(400);
+    EXPECT_TRUE(host.pulsing());
+    driver.Step();
+
+    const fs::path shots = fs::path(KX_BINARY_DIR) / "test-output";
+    fs::create_directories(shots);
+    const std::string file = (shots / "desktop_window.png").string();
+    ASSERT_TRUE(host.SaveScreenshot(file));
+    RgbaImage shot;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(file, shot, error)) << error;
+    EXPECT_EQ(shot.width, ww);
+    EXPECT_EQ(shot.height, wh);
+    const auto centre = shot.at(ww / 2 - 60, wh / 2);  // on the pill, left of the label
+    EXPECT_EQ(centre.r, Palette::accent.r8());
+    EXPECT_EQ(centre.g, Palette::accent.g8());
+    const auto notch = shot.at(ww / 2, 10);  // the simulated notch
+    EXPECT_EQ(notch.r, 0);
+    EXPECT_EQ(notch.g, 0);
+
+    // Closing the window quits the engine.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    driver.Step();
+    EXPECT_TRUE(engine.hasQuit());
+    host.Detach();
+  }
+  unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace kx::ui

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+
+#include "platform/ui/input/ui_input_fixture.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/keyboard/desktop_keyboard.h"
+#include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/touch_keyboard.h"
+
+namespace kx::ui::test {
+namespace {
+
+class KeyboardTest : public UiInputFixture {};
+
+TEST_F(KeyboardTest, TappedFieldOpensTheScriptedKeyboardAndFollowsIt) {
+  ASSERT_EQ(TouchKeyboard::Current(), &input.keyboard);
+  Element* e = Box(nullptr, "Field", 100, 1000, 880, 160);
+  auto* field = e->AddComponent<InputField>();
+  field->SetContentType(ContentType::Password);
+  std::vector<std::string> ended;
+  field->OnEndEdit.Subscribe(field, [&](const std::string& text) { ended.push_back(text); });
+
+  input.finger.Tap(540, 1080);
+  ASSERT_TRUE(input.keyboard.active());
+  EXPECT_TRUE(input.keyboard.secure());
+  EXPECT_EQ(input.keyboard.openCount(), 1);
+
+  EXPECT_TRUE(input.keyboard.Type("dancé"));
+  EXPECT_TRUE(input.keyboard.Backspace());  // the whole "é"
+  driver.Step();
+  EXPECT_EQ(field->text(), "danc");
+
+  EXPECT_TRUE(input.keyboard.PressDone());
+  driver.Step();
+  EXPECT_FALSE(input.keyboard.active());
+  EXPECT_TRUE(input.keyboard.done());
+  EXPECT_EQ(ended, (std::vector<std::string>{"danc"}));
+  // Closed: typing goes nowhere.
+  EXPECT_FALSE(input.keyboard.Type("x"));
+}
+
+TEST(ScriptedKeyboard, CancelGivesBackTheOpeningText) {
+  ScriptedKeyboard keyboard;
+  keyboard.Open("start", KeyboardLayout::URL, false);
+  keyboard.Type(" more");
+  EXPECT_EQ(keyboard.text(), "start more");
+  EXPECT_TRUE(keyboard.Cancel());
+  EXPECT_TRUE(keyboard.canceled());
+  EXPECT_FALSE(keyboard.done());
+  EXPECT_FALSE(keyboard.active());
+  EXPECT_EQ(keyboard.text(), "start");
+  EXPECT_EQ(keyboard.layout(), KeyboardLayout::URL);
+  // A new session starts clean.
+  keyboard.Open("", KeyboardLayout::Default, true);
+  EXPECT_FALSE(keyboard.canceled());
+  EXPECT_EQ(keyboard.text(), "");
+}
+
+SDL_Event TextInput(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof(e.text.text) - 1);
+  return e;
+}
+SDL_Event Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+TEST(DesktopKeyboard, TypesFromSdlTextEventsReturnIsDoneEscapeCancels) {
+  DesktopKeyboard keyboard;
+  EXPECT_FALSE(keyboard.HandleEvent(TextInput("ignored while closed")));
+
+  keyboard.Open("ab", KeyboardLayout::Default, false);
+  SDL_Event editing{};
+  editing.type = SDL_TEXTEDITING;
+  std::strncpy(editing.edit.text, "n", sizeof(editing.edit.text) - 1);
+  EXPECT_TRUE(keyboard.HandleEvent(editing));
+  EXPECT_EQ(keyboard.composition(), "n");
+  EXPECT_TRUE(keyboard.HandleEvent(TextInput("ñ\tc")));  // control characters are dropped
+  EXPECT_EQ(keyboard.text(), "abñc");
+  EXPECT_EQ(keyboard.composition(), "");
+  EXPECT_TRUE(keyboard.HandleEvent(Key(SDLK_BACKSPACE)));
+  EXPECT_EQ(keyboard.text(), "abñ");
+  EXPECT_TRUE(keyboard.HandleEvent(Key(SDLK_RETURN)));
+  EXPECT_TRUE(keyboard.done());
+  EXPECT_FALSE(keyboard.active());
+  EXPECT_EQ(keyboard.text(), "abñ");
+
+  keyboard.Open("keep", KeyboardLayout::Default, true);
+  keyboard.HandleEvent(TextInput("lost"));
+  EXPECT_TRUE(keyboard.HandleEvent(Key(SDLK_ESCAPE)));
+  EXPECT_TRUE(keyboard.canceled());
+  EXPECT_FALSE(keyboard.done());
+  EXPECT_EQ(keyboard.text(), "keep");
+  // Closed again: Escape is the back key's, not the keyboard's.
+  EXPECT_FALSE(keyboard.HandleEvent(Key(SDLK_ESCAPE)));
+}
+
+}  // namespace
+}  // namespace kx::ui::test
