@@ -1,0 +1,14 @@
+// The small interface components as layouts name them (SkewedRectangle,
+// InnerGradient, ClickArea, BackgroundImage, IconList, TexturePerPlatform,
+// ShaderUniforms, SliderSeeker, BlockScrollEnoughtSpace, LoadScene,
+// LoadingPanelController, ToggleItem, LocalizedText). Register once at
+// start-up, before templates load.
+#pragma once
+
+#include "platform/ui/component_registry.h"
+
+namespace kx {
+
+void RegisterInterfaceComponents(ui::ComponentRegistry& registry);
+
+}  // namespace kx
