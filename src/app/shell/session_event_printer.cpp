@@ -1,0 +1,153 @@
+#include "app/shell/session_event_printer.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "network/console/console_type.h"
+#include "network/session/console_network_manager.h"
+
+namespace kx::shell {
+
+using LightJSON::JSON;
+using LightJSON::JSONPtr;
+
+namespace {
+
+JSONPtr OptionalText(const std::optional<std::string>& text) { return text ? JSON::String(*text) : JSON::Null(); }
+
+// A message that did not come as a document still shows up, as null.
+JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::Null(); }
+
+}  // namespace
+
+SessionEventPrinter::SessionEventPrinter(Sink sink) : sink_(std::move(sink)) {
+  if (!sink_) {
+    sink_ = [](const std::string& line) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    };
+  }
+}
+
+void SessionEventPrinter::Print(const std::string& event, const std::function<void(JSON&)>& fill) {
+  JSONPtr line = JSON::Object();
+  line->SetField("event", event);
+  if (fill) fill(*line);
+  sink_(JSON::Stringify(line));
+}
+
+void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {
+  auto& bag = subscriptions_;
+  bag.Track(s.OnConnectionOpened.Subscribe([this](ConsoleNetworkManager&) { Print("OnConnectionOpened"); }));
+  bag.Track(s.OnConsoleConnected.Subscribe([this](int32_t gameVersion, const std::string& titleID,
+                                                  int32_t protocolVersion, const std::string& platformName,
+                                                  const std::string& consoleName) {
+    Print("OnConsoleConnected", [&](JSON& j) {
+      j.SetField("gameVersion", gameVersion);
+      j.SetField("titleID", titleID);
+      j.SetField("protocolVersion", protocolVersion);
+      j.SetField("platformName", platformName);
+      j.SetField("consoleName", consoleName);
+    });
+  }));
+  bag.Track(s.OnConsoleDisconnected.Subscribe([this](const std::string& errorMessage, bool hadConnection) {
+    Print("OnConsoleDisconnected", [&](JSON& j) {
+      j.SetField("errorMessage", errorMessage);
+      j.SetField("hadConnection", hadConnection);
+    });
+  }));
+  bag.Track(s.OnConsoleConnectionError.Subscribe([this](const std::string& errorMessage) {
+    Print("OnConsoleConnectionError", [&](JSON& j) { j.SetField("errorMessage", errorMessage); });
+  }));
+  bag.Track(s.OnPunchPairing.Subscribe([this](int32_t localPort, const std::string& consoleIP) {
+    Print("OnPunchPairing", [&](JSON& j) {
+      j.SetField("localPort", localPort);
+      j.SetField("consoleIP", consoleIP);
+    });
+  }));
+  bag.Track(s.OnPhoneShouldPlaySound.Subscribe([this](int32_t soundIndex) {
+    Print("OnPhoneShouldPlaySound", [&](JSON& j) { j.SetField("soundIndex", soundIndex); });
+  }));
+  bag.Track(s.OnTriggerTransition.Subscribe([this](const std::string& displayText) {
+    Print("OnTriggerTransition", [&](JSON& j) { j.SetField("displayText", displayText); });
+  }));
+  bag.Track(s.OnEnableCarousel.Subscribe([this](bool enabled, bool applyOnPopup) {
+    Print("OnEnableCarousel", [&](JSON& j) {
+      j.SetField("enabled", enabled);
+      j.SetField("applyOnPopup", applyOnPopup);
+    });
+  }));
+  bag.Track(s.OnEnableLobbyStartButton.Subscribe([this](bool enabled) {
+    Print("OnEnableLobbyStartButton", [&](JSON& j) { j.SetField("enabled", enabled); });
+  }));
+  bag.Track(s.OnNewPhotoNotification.Subscribe([this](const std::pair<std::string, std::string>& photoLocation) {
+    Print("OnNewPhotoNotification", [&](JSON& j) {
+      JSONPtr pair = JSON::Object();
+      pair->SetField("key", photoLocation.first);
+      pair->SetField("value", photoLocation.second);
+      j.SetField("photoLocation", pair);
+    });
+  }));
+  bag.Track(s.OnPopupShouldDisappear.Subscribe([this] { Print("OnPopupShouldDisappear"); }));
+  bag.Track(s.OnShortcutSetup.Subscribe([this](bool isEnabled) {
+    Print("OnShortcutSetup", [&](JSON& j) { j.SetField("isEnabled", isEnabled); });
+  }));
+  bag.Track(s.OnOpenPhoneKeyboard.Subscribe([this](bool isPassword) {
+    Print("OnOpenPhoneKeyboard", [&](JSON& j) { j.SetField("isPassword", isPassword); });
+  }));
+  bag.Track(s.OnShowPhotoToolbar.Subscribe([this](bool isEnabled) {
+    Print("OnShowPhotoToolbar", [&](JSON& j) { j.SetField("isEnabled", isEnabled); });
+  }));
+  const std::pair<EventFor<ConsoleNetworkManager::UIEventHandler>*, const char*> messageEvents[] = {
+      {&s.OnUIMessageReceived, "OnUIMessageReceived"},
+      {&s.OnShorcutNavMessageReceived, "OnShorcutNavMessageReceived"},
+      {&s.OnSetupMessageReceived, "OnSetupMessageReceived"},
+      {&s.OnProfileMessageReceived, "OnProfileMessageReceived"},
+      {&s.OnInputMessageReceived, "OnInputMessageReceived"},
+  };
+  for (const auto& [event, name] : messageEvents) {
+    std::string eventName = name;
+    bag.Track(event->Subscribe([this, eventName](const JSONPtr& message) {
+      Print(eventName, [&](JSON& j) { j.SetField("message", MessageValue(message)); });
+    }));
+  }
+  bag.Track(s.OnShouldStartAccelerometer.Subscribe([this] { Print("OnShouldStartAccelerometer"); }));
+  bag.Track(s.OnShouldStopAccelerometer.Subscribe([this] { Print("OnShouldStopAccelerometer"); }));
+  bag.Track(s.OnLongPressEnabled.Subscribe([this](bool isEnabled) {
+    Print("OnLongPressEnabled", [&](JSON& j) { j.SetField("isEnabled", isEnabled); });
+  }));
+}
+
+JSONPtr SessionEventPrinter::DescribeConsole(const ConsoleServer& console) {
+  JSONPtr json = JSON::Object();
+  json->SetField("Protocol", console.Protocol);
+  json->SetField("PairingCode", OptionalText(console.PairingCode));
+  json->SetField("PairingUrl", OptionalText(console.PairingUrl));
+  // The certificate itself is long and says nothing in a line.
+  json->SetField("HasTlsCertificate", console.TlsCertificate && !console.TlsCertificate->empty());
+  json->SetField("Platform", ConsoleTypeName(console.Platform));
+  json->SetField("TitleId", OptionalText(console.TitleId));
+  json->SetField("DisplayName", OptionalText(console.DisplayName));
+  json->SetField("RequiresPunchPairing", console.RequiresPunchPairing);
+  return json;
+}
+
+void SessionEventPrinter::PrintDiscovery(const std::vector<ConsoleServer>& consoles,
+                                         const std::optional<HTTPReqStateStatusCode>& errorCodeTest) {
+  Print("OnDiscoveryCompleted", [&](JSON& j) {
+    JSONPtr list = JSON::Array();
+    for (const auto& console : consoles) list->Elements().push_back(DescribeConsole(console));
+    j.SetField("consoles", list);
+    if (errorCodeTest) {
+      JSONPtr error = JSON::Object();
+      error->SetField("reqState", errorCodeTest->reqState);
+      error->SetField("statusCode", errorCodeTest->statusCode);
+      j.SetField("errorCodeTest", error);
+    } else {
+      j.SetField("errorCodeTest", nullptr);
+    }
+  });
+}
+
+}  // namespace kx::shell

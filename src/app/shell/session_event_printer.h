@@ -1,0 +1,49 @@
+// Writes every event of the console session as one compact JSON object per
+// line: "event" (the event's name) followed by its arguments under their
+// parameter names, e.g.
+//   {"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true}
+// Messages travel as JSON values, the photo location as {"key","value"}.
+// Discovery rounds add an "OnDiscoveryCompleted" line with the consoles.
+//
+// Frame thread only (the session raises its events there).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "network/console/console_server.h"
+#include "online/http/http_request_state.h"
+#include "platform/engine/event.h"
+
+namespace kx {
+class ConsoleNetworkManager;
+}
+
+namespace kx::shell {
+
+class SessionEventPrinter {
+ public:
+  using Sink = std::function<void(const std::string& line)>;
+
+  // `sink` receives each line without its newline; null: stdout, flushed.
+  explicit SessionEventPrinter(Sink sink = nullptr);
+
+  // Follows every event of `session` while this printer lives.
+  void Follow(ConsoleNetworkManager& session);
+  void PrintDiscovery(const std::vector<ConsoleServer>& consoles,
+                      const std::optional<HTTPReqStateStatusCode>& errorCodeTest);
+
+  // Every field of a descriptor (absent ones as null).
+  static LightJSON::JSONPtr DescribeConsole(const ConsoleServer& console);
+
+ private:
+  void Print(const std::string& event, const std::function<void(LightJSON::JSON&)>& fill = nullptr);
+
+  Sink sink_;
+  SubscriptionBag subscriptions_;
+};
+
+}  // namespace kx::shell

@@ -1,0 +1,199 @@
+#include "app/shell/shell_app.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/shell/command_line.h"
+#include "app/shell/session_event_printer.h"
+#include "app/shell/shell_controller.h"
+#include "app/shell/start_scene.h"
+#include "app/shell/stdin_commands.h"
+#include "network/discovery/discovery_settings.h"
+#include "online/sdk/local_crvservices.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
+#include "platform/engine/real_time_driver.h"
+#include "platform/locale/locale_info.h"
+#include "platform/log/log.h"
+#include "platform/sensors/accelerometer.h"
+#include "platform/sensors/replay_accelerometer.h"
+#include "platform/sensors/synthetic_dancer.h"
+#include "platform/ui/desktop/desktop_host.h"
+#include "platform/ui/gallery/gallery.h"
+#include "platform/ui/headless_screen.h"
+#include "platform/ui/template_library.h"
+
+namespace kx::shell {
+namespace {
+
+std::atomic<bool> gStopRequested{false};
+
+extern "C" void OnStopSignal(int) { gStopRequested.store(true); }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A reader of the event lines that goes away must not kill the run.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void PrintError(const std::string& text) { std::fprintf(stderr, "kinexa-controller: %s\n", text.c_str()); }
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream out;
+  out << in.rdbuf();
+  text = out.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+// The descriptor of --connect, as discovery would have made it.
+bool BuildConsole(const ShellOptions& options, ConsoleServer& console) {
+  console.Protocol = options.protocol;
+  console.PairingUrl = *options.connectUrl;
+  console.RequiresPunchPairing = options.punch;
+  console.DisplayName = *options.connectUrl;
+  if (options.pinCertFile) {
+    std::string pem;
+    if (!ReadFile(*options.pinCertFile, pem) || pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      PrintError("--pin-cert: cannot read a PEM certificate from " + *options.pinCertFile);
+      return false;
+    }
+    console.TlsCertificate = pem;
+  }
+  return true;
+}
+
+bool InstallMotion(const ShellOptions& options) {
+  switch (options.motion) {
+    case MotionSource::Default:
+      return true;
+    case MotionSource::Synthetic:
+      platform::SetAccelerometer(std::make_shared<platform::SyntheticDancer>());
+      return true;
+    case MotionSource::Replay: {
+      std::error_code error;
+      if (!std::filesystem::is_regular_file(options.replayFile, error)) {
+        PrintError("--motion replay: no such file " + options.replayFile);
+        return false;
+      }
+      auto replay = platform::ReplayAccelerometer::FromFile(options.replayFile, /*loop=*/true);
+      if (replay.samples().empty()) {
+        PrintError("--motion replay: no reading in " + options.replayFile);
+        return false;
+      }
+      platform::SetAccelerometer(std::make_shared<platform::ReplayAccelerometer>(std::move(replay)));
+      return true;
+    }
+  }
+  return true;
+}
+
+StartSceneSettings SceneSettings(const ShellOptions& options) {
+  StartSceneSettings settings;
+  // This machine only, unless the local network was asked for.
+  settings.session.connection.punchListenAddress = options.lan ? "0.0.0.0" : "127.0.0.1";
+  DiscoverySettings udp = DiscoverySettings::ForDesktop(options.lan);
+  udp.localAddress = options.lan ? "0.0.0.0" : "127.0.0.1";
+  udp.localPort = options.discoveryLocalPort;
+  udp.destinationPort = options.discoveryPort;
+  settings.discovery.udp = udp;
+  return settings;
+}
+
+int RunGalleryOnly(const ShellOptions& options) {
+  RegisterAppComponents();
+  const ui::GalleryResult result = ui::RunGallery(ui::TemplateLibrary::Default(), *options.galleryDir);
+  std::printf("gallery: %zu written, %zu failed, in %s\n", result.written.size(), result.failed.size(),
+              options.galleryDir->c_str());
+  for (const auto& name : result.failed) PrintError("gallery: " + name + " could not be drawn");
+  return result.ok() && !result.written.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunShell(const ShellOptions& options) {
+  if (options.galleryDir) return RunGalleryOnly(options);
+
+  std::optional<ConsoleServer> console;
+  if (options.connectUrl) {
+    ConsoleServer built;
+    if (!BuildConsole(options, built)) return 2;
+    console = built;
+  }
+  if (!InstallMotion(options)) return 2;
+  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
+  if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+  gStopRequested.store(false);
+  InstallSignalHandlers();
+
+  auto engine = std::make_unique<Engine>();
+  std::unique_ptr<ui::HeadlessScreen> screen;
+  if (options.headless && options.screenshotFile) {
+    screen = std::make_unique<ui::HeadlessScreen>(options.desktop.logicalWidth, options.desktop.logicalHeight,
+                                                  options.desktop.safeAreaInsets);
+  }
+  std::unique_ptr<SessionEventPrinter> printer;
+  if (options.events) printer = std::make_unique<SessionEventPrinter>();
+
+  // A run whose controller never came to be has failed.
+  int status = 1;
+  StartSceneSettings settings = SceneSettings(options);
+  settings.onBuilt = [&](StartScene& scene) {
+    Element* shell = engine->CreateElement("Shell");
+    shell->DontDestroyOnLoad();
+    shell->AddComponent<StdinCommands>();
+    ShellController::Hooks hooks;
+    hooks.stopRequested = &gStopRequested;
+    hooks.printer = printer.get();
+    hooks.exitStatus = &status;
+    hooks.takeScreenshot = [&]() { return screen && screen->SaveScreenshot(*options.screenshotFile); };
+    shell->AddComponent<ShellController>(options, scene, console, std::move(hooks));
+  };
+  LoadStartScene(*engine, std::move(settings));
+
+  const bool virtualClock = options.headless && !options.UsesNetwork() && (options.forSeconds || options.screenshotFile);
+  if (!options.headless) {
+    ui::DesktopHost host(options.desktop);
+    if (!host.Run(*engine)) {
+      PrintError("no window could be opened (no display?); try --headless");
+      return 1;
+    }
+  } else if (virtualClock) {
+    HeadlessDriver driver(*engine);
+    while (driver.Step()) {
+    }
+  } else {
+    RealTimeDriver driver(*engine);
+    driver.Run();
+  }
+  // The controller hands its status over as it is destroyed, at the quit
+  // or, at the latest, with the engine.
+  engine.reset();
+  log::Info("[ShellApp] RunShell - Exit status " + std::to_string(status));
+  return status;
+}
+
+int ShellMain(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed = ParseCommandLine(args);
+  if (parsed.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.ok) {
+    PrintError(parsed.error);
+    std::fputs("run kinexa-controller --help for the options\n", stderr);
+    return 2;
+  }
+  return RunShell(parsed.options);
+}
+
+}  // namespace kx::shell

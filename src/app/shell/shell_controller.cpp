@@ -1,0 +1,119 @@
+#include "app/shell/shell_controller.h"
+
+#include <utility>
+
+#include "app/shell/session_event_printer.h"
+#include "network/session/console_network_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/log/log.h"
+
+namespace kx::shell {
+
+ShellController::ShellController(ShellOptions options, StartScene scene, std::optional<ConsoleServer> console,
+                                 Hooks hooks)
+    : options_(std::move(options)), scene_(scene), console_(std::move(console)), hooks_(std::move(hooks)) {}
+
+double ShellController::Now() const { return engine().clock().realtimeSinceStartup; }
+
+void ShellController::Start() {
+  startTime_ = Now();
+  ConsoleNetworkManager* session = scene_.session;
+  if (hooks_.printer && session) hooks_.printer->Follow(*session);
+  if (session) {
+    Track(session->OnConsoleConnected.Subscribe(
+        [this](int32_t, const std::string&, int32_t, const std::string&, const std::string&) { established_ = true; }));
+    Track(session->OnConsoleDisconnected.Subscribe([this](const std::string& errorMessage, bool) {
+      log::Info("[ShellController] OnConsoleDisconnected - " + errorMessage);
+      if (options_.headless && connectStarted_) pendingEnd_ = "the session ended";
+    }));
+  }
+  if (console_ && session) {
+    connectStarted_ = true;
+    session->Connect(*console_);
+  }
+  if (options_.discover && scene_.discovery) {
+    Track(scene_.discovery->OnCompleted.Subscribe(
+        [this](const std::vector<ConsoleServer>& consoles, const std::optional<HTTPReqStateStatusCode>& error) {
+          if (hooks_.printer) hooks_.printer->PrintDiscovery(consoles, error);
+          OnDiscoveryCompleted(consoles);
+        }));
+    log::Info("[ShellController] Start - Discovery" +
+              (options_.pairingCode ? " with pairing code " + *options_.pairingCode : std::string()));
+    scene_.discovery->Discover(options_.pairingCode);
+  }
+}
+
+void ShellController::OnDiscoveryCompleted(const std::vector<ConsoleServer>& consoles) {
+  discoveryReported_ = true;
+  consolesFound_ = consoles.size();
+  log::Info("[ShellController] OnDiscoveryCompleted - " + std::to_string(consoles.size()) + " console(s) found");
+  if (!options_.connectFirst) {
+    if (options_.headless && !options_.forSeconds) pendingEnd_ = "the discovery has reported";
+    return;
+  }
+  if (consoles.empty()) {
+    log::Error("[ShellController] OnDiscoveryCompleted - No console to connect to");
+    if (options_.headless) pendingEnd_ = "no console was found";
+    return;
+  }
+  if (scene_.session && !quitting_) {
+    connectStarted_ = true;
+    scene_.session->Connect(consoles.front());
+  }
+}
+
+void ShellController::RequestEnd(const std::string& why) {
+  if (quitting_) return;
+  quitting_ = true;
+  quitStartedAt_ = Now();
+  log::Info("[ShellController] RequestEnd - Ending the run: " + why);
+  if (scene_.discovery && scene_.discovery->IsSearching()) scene_.discovery->Cancel();
+  if (scene_.session && scene_.session->connectionState() != ConnectionState::Disconnected) {
+    scene_.session->Disconnect();
+  }
+}
+
+void ShellController::Update() {
+  const double now = Now();
+  // Ends asked for inside another component's event take effect here, once
+  // that component has finished handling it.
+  if (pendingEnd_) {
+    const std::string why = *pendingEnd_;
+    pendingEnd_.reset();
+    RequestEnd(why);
+  }
+  if (hooks_.stopRequested && hooks_.stopRequested->load()) RequestEnd("stop requested");
+  if (options_.forSeconds && now - startTime_ >= *options_.forSeconds) RequestEnd("the time is up");
+
+  if (options_.screenshotFile && !screenshotDone_ && !quitting_ && now - startTime_ >= options_.screenshotAfterSeconds) {
+    screenshotDone_ = true;
+    const bool written = hooks_.takeScreenshot && hooks_.takeScreenshot();
+    if (written) {
+      log::Info("[ShellController] Update - Screenshot written to " + *options_.screenshotFile);
+    } else {
+      failed_ = true;
+    }
+    if (!options_.UsesNetwork() && !options_.forSeconds) RequestEnd("the screenshot was the only job");
+  }
+
+  if (quitting_) {
+    const bool closed = !scene_.session || scene_.session->connectionState() == ConnectionState::Disconnected;
+    if (closed || now - quitStartedAt_ >= options_.quitCloseWaitSeconds) {
+      if (!closed) log::Warning("[ShellController] Update - The session did not close in time; quitting anyway");
+      engine().Quit();
+    }
+  }
+}
+
+void ShellController::OnDestroy() {
+  if (hooks_.exitStatus) *hooks_.exitStatus = ExitStatus();
+}
+
+int ShellController::ExitStatus() const {
+  if (failed_) return 1;
+  if (options_.WantsSession()) return established_ ? 0 : 1;
+  if (options_.discover) return consolesFound_ > 0 ? 0 : 1;
+  return 0;
+}
+
+}  // namespace kx::shell

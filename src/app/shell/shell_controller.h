@@ -1,0 +1,81 @@
+// The run itself, on the frame thread: starts the connection or the
+// discovery the command line asked for, takes the screenshot when its time
+// comes, and ends the run when it is over. Ending closes a live session
+// first (status 1001), waiting a little for the console's answer, so that
+// the console sees a phone that left rather than one that vanished.
+//
+// A headless run is over after --for, on a stop request (a signal), when
+// the session it asked for has ended, when a discovery that connects to
+// nothing has reported, or when a screenshot was its only job. A windowed
+// run ends when the window closes (or after --for, or on a stop request).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/shell/shell_options.h"
+#include "app/shell/start_scene.h"
+#include "network/console/console_server.h"
+#include "platform/engine/component.h"
+
+namespace kx::shell {
+
+class SessionEventPrinter;
+
+class ShellController : public Component {
+ public:
+  struct Hooks {
+    // Writes the screenshot; false when it could not be written.
+    std::function<bool()> takeScreenshot;
+    // Set from any thread (a signal handler) to end the run.
+    const std::atomic<bool>* stopRequested = nullptr;
+    // Prints the events (with --events).
+    SessionEventPrinter* printer = nullptr;
+    // Receives ExitStatus() when the controller goes (with the engine), so
+    // that the status outlives it.
+    int* exitStatus = nullptr;
+  };
+
+  ShellController(ShellOptions options, StartScene scene, std::optional<ConsoleServer> console, Hooks hooks);
+
+  // What the run achieved, for the exit status.
+  bool sessionEstablished() const { return established_; }
+  bool discoveryReported() const { return discoveryReported_; }
+  size_t consolesFound() const { return consolesFound_; }
+  bool failed() const { return failed_; }
+  bool quitting() const { return quitting_; }
+  // 0, 1 or 2 as the usage text says.
+  int ExitStatus() const;
+
+  // Ends the run (closing a live session first).
+  void RequestEnd(const std::string& why);
+
+ protected:
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void OnDiscoveryCompleted(const std::vector<ConsoleServer>& consoles);
+  double Now() const;
+
+  ShellOptions options_;
+  StartScene scene_;
+  std::optional<ConsoleServer> console_;
+  Hooks hooks_;
+
+  double startTime_ = 0;
+  bool established_ = false;
+  bool connectStarted_ = false;
+  bool discoveryReported_ = false;
+  size_t consolesFound_ = 0;
+  bool screenshotDone_ = false;
+  bool failed_ = false;
+  bool quitting_ = false;
+  double quitStartedAt_ = 0;
+  std::optional<std::string> pendingEnd_;
+};
+
+}  // namespace kx::shell

@@ -1,0 +1,96 @@
+#include "app/shell/start_scene.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "app/audio/audio_components.h"
+#include "app/audio/audio_manager.h"
+#include "app/pool/object_pooler.h"
+#include "network/motion/accelerometer_handler.h"
+#include "network/session/console_network_manager.h"
+#include "online/services/online_services.h"
+#include "online/services/session_pairing_code_resolver.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/component_registry.h"
+#include "platform/ui/template_library.h"
+#include "resources/loading/manager.h"
+#include "ui/components/interface_components.h"
+#include "ui/register_ui_components.h"
+#include "ui/scroller/scroller.h"
+#include "ui/ui_manager.h"
+
+namespace kx::shell {
+namespace {
+
+constexpr char kSoundContainersTemplate[] = "audio_containers";
+
+Element* PersistentElement(Engine& engine, const char* name) {
+  Element* element = engine.CreateElement(name);
+  element->DontDestroyOnLoad();
+  return element;
+}
+
+// The interface managers, the one place where they join the scene: the
+// screen manager on its canvas (its layers come from the "ui_root" layout)
+// and the audio manager with the sound containers it plays from. The
+// console screen builder and the connection manager's wizard go here too
+// when their libraries land.
+void AddInterfaceManagers(Engine& engine, StartScene& scene) {
+  RegisterAppComponents();
+  ui::TemplateLibrary& library = ui::TemplateLibrary::Default();
+
+  Element* audio = PersistentElement(engine, "AudioManager");
+  scene.audio = audio->AddComponent<AudioManager>();
+  if (library.Has(kSoundContainersTemplate)) library.Instantiate(kSoundContainersTemplate, audio);
+
+  ui::Canvas* canvas = ui::CreateCanvas("Canvas");
+  canvas->element()->DontDestroyOnLoad();
+  if (library.Has(UiManagerSettings{}.layoutTemplate)) scene.ui = UiManager::Create(canvas->element());
+}
+
+}  // namespace
+
+void RegisterAppComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ui::ComponentRegistry& registry = ui::TemplateLibrary::Default().registry();
+    RegisterUiScreenComponentsOnce(registry);
+    RegisterInterfaceComponents(registry);
+    ui::RegisterScrollerComponents(registry);
+    RegisterPoolComponents(registry);
+    RegisterAudioComponents(registry);
+  });
+}
+
+StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
+  StartScene scene;
+  scene.localization =
+      PersistentElement(engine, "LocalizationManager")->AddComponent<LocalizationManager>(std::move(settings.localization));
+  scene.resources = PersistentElement(engine, "ResourceManager")->AddComponent<ResourceLoading::Manager>();
+
+  RegisterOnlineServices();
+  scene.online = PersistentElement(engine, "OnlineEngine")->AddComponent<OnlineEngine>(std::move(settings.online));
+
+  Element* sessionElement = PersistentElement(engine, "ConsoleNetworkManager");
+  scene.session = sessionElement->AddComponent<ConsoleNetworkManager>(std::move(settings.session));
+  scene.motion = sessionElement->AddComponent<AccelerometerHandler>();
+
+  if (!settings.discovery.pairingCodeResolver) {
+    settings.discovery.pairingCodeResolver = std::make_shared<SessionPairingCodeResolver>();
+  }
+  scene.discovery =
+      PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+
+  AddInterfaceManagers(engine, scene);
+  if (settings.onBuilt) settings.onBuilt(scene);
+  return scene;
+}
+
+void LoadStartScene(Engine& engine, StartSceneSettings settings) {
+  auto shared = std::make_shared<StartSceneSettings>(std::move(settings));
+  engine.RegisterScene(kStartSceneName, [shared](Engine& e) { BuildStartScene(e, std::move(*shared)); });
+  engine.LoadScene(kStartSceneName);
+}
+
+}  // namespace kx::shell

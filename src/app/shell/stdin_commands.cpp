@@ -1,0 +1,111 @@
+#include "app/shell/stdin_commands.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "json/json.h"
+#include "network/session/console_network_manager.h"
+#include "platform/log/log.h"
+
+namespace kx::shell {
+
+LineReader::LineReader(StdinCommandSettings settings) : settings_(settings) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+LineReader::~LineReader() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+bool LineReader::TryTake(std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines_.empty()) return false;
+  line = std::move(lines_.front());
+  lines_.pop_front();
+  return true;
+}
+
+void LineReader::Push(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines_.size() >= settings_.maxQueuedLines) {
+    dropped_.fetch_add(1);
+    return;
+  }
+  lines_.push_back(std::move(line));
+}
+
+void LineReader::Run() {
+  struct Finish {
+    std::atomic<bool>& flag;
+    ~Finish() { flag.store(true); }
+  } finish{finished_};
+  std::string pending;
+  bool skipping = false;  // inside an overlong line
+  char buffer[4096];
+  while (!stop_.load()) {
+    // Polled, so that the destructor never waits on a blocked read.
+    pollfd p{settings_.fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    const ssize_t n = read(settings_.fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\n') {
+        if (!skipping) Push(std::move(pending));
+        pending.clear();
+        skipping = false;
+      } else if (!skipping) {
+        pending.push_back(c);
+        if (pending.size() > settings_.maxLineBytes) {
+          dropped_.fetch_add(1);
+          pending.clear();
+          skipping = true;
+        }
+      }
+    }
+  }
+  // A last line without its newline still counts.
+  if (!skipping) Push(std::move(pending));
+}
+
+StdinCommands::StdinCommands(StdinCommandSettings settings) : settings_(settings) {}
+
+void StdinCommands::Awake() { reader_ = std::make_unique<LineReader>(settings_); }
+
+void StdinCommands::Update() {
+  if (!reader_) return;
+  std::string line;
+  while (reader_->TryTake(line)) {
+    auto json = LightJSON::JSON::TryParse(line);
+    if (!json || !json->IsObject()) {
+      log::Error("[StdinCommands] Update - Not a JSON object, not sent: " + line.substr(0, 200));
+      continue;
+    }
+    ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
+    if (!session || session->connectionState() == ConnectionState::Disconnected) {
+      log::Warning("[StdinCommands] Update - No console session, command dropped: " + line.substr(0, 200));
+      continue;
+    }
+    session->Send(json);
+    ++sent_;
+  }
+  const size_t drops = reader_->droppedLines();
+  if (drops != reportedDrops_) {
+    log::Error("[StdinCommands] Update - " + std::to_string(drops - reportedDrops_) +
+               " input line(s) dropped (too long, or too many waiting)");
+    reportedDrops_ = drops;
+  }
+}
+
+void StdinCommands::OnDestroy() { reader_.reset(); }
+
+}  // namespace kx::shell
