@@ -100,7 +100,23 @@ struct HttpEngine_Client::Multi {
 
 namespace {
 
+// A frame loop that ends with transfers in flight never settles them. Their
+// continuations may hold the engine that holds them, so they are dropped
+// with the pump instead of keeping each other alive.
+struct DropUnsettled {
+  std::shared_ptr<HttpEngine_Client::Multi> multi;
+  ~DropUnsettled() {
+    std::vector<std::unique_ptr<Transfer>> dropped;
+    for (auto& [easy, transfer] : multi->transfers) {
+      curl_multi_remove_handle(multi->handle, easy);
+      dropped.push_back(std::move(transfer));
+    }
+    multi->transfers.clear();
+  }
+};
+
 Routine Pump(std::shared_ptr<HttpEngine_Client::Multi> multi) {
+  DropUnsettled guard{multi};
   while (!multi->transfers.empty()) {
     co_await WaitFrame();
     multi->Drive();
