@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  LightJSON::JSONPtr answer = LightJSON::JSON::Parse(text);
+  // Answers reach the services as the HTTP engines read them.
+  LightJSON::JSONPtr answer = LightJSON::JSON::TryParse(text);
 
   kx::ConsoleServer console = kx::ConsoleServer::BuildFromPairingCode("482913");
   try {
