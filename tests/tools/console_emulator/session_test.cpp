@@ -173,16 +173,19 @@ TEST_F(EmulatorTest, MalformedInputIsRecordedAndTheSessionCarriesOn) {
   };
   for (const std::string& text : junk) ASSERT_TRUE(phone->SendText(text)) << text;
   ASSERT_TRUE(phone->SendBinary(std::string("\x00\x01\x02", 3)));
-  ASSERT_TRUE(phone->SendText(PhoneMessage("ChangeRow_PhoneCommandData", R"("rowIndex":3)")));
+  const std::string last = PhoneMessage("ChangeRow_PhoneCommandData", R"("rowIndex":3)");
+  ASSERT_TRUE(phone->SendText(last));
   EXPECT_EQ(phone->NextMessage().value_or("nothing"), R"({"__class":"KX_PlaySound_ConsoleCommandData","soundIndex":2})");
-  PhoneSummary s = PhoneOnce([](const PhoneSummary& p) { return p.steps.size() == 3; });
+  // The unwrapped ChangeRow above may already satisfy the wait, so the summary is read once the last
+  // message sent, which the console handles after all the others, is on record.
+  PhoneSummary s = PhoneOnce([&](const PhoneSummary& p) {
+    return p.steps.size() == 3 && std::find(p.commands.begin(), p.commands.end(), last) != p.commands.end();
+  });
   EXPECT_EQ(s.malformed, 1);
   EXPECT_EQ(s.binaryFrames, 1);
   EXPECT_EQ(s.envelopeFaults, 4);
   EXPECT_EQ(s.badBatches, 1);
   EXPECT_EQ(s.batches, 0);
-  EXPECT_TRUE(std::find(s.commands.begin(), s.commands.end(), PhoneMessage("ChangeRow_PhoneCommandData", R"("rowIndex":3)")) !=
-              s.commands.end());
   EXPECT_TRUE(HasStep(s, "waitFor", "received ChangeRow_PhoneCommandData")) << StepsText(s);
   EXPECT_FALSE(s.closed);
 }
