@@ -168,31 +168,33 @@ uint64_t LayoutGroup::SettingsHash() const {
   return h;
 }
 
+LayoutGroup::Sizes LayoutGroup::ChildSizes(RectTransform* child, int axis) const {
+  const bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
+  const bool forceExpand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
+  Sizes sizes;
+  if (controlSize) {
+    sizes.min = LayoutUtility::GetMinSize(child, axis);
+    sizes.preferred = LayoutUtility::GetPreferredSize(child, axis);
+    sizes.flexible = LayoutUtility::GetFlexibleSize(child, axis);
+  } else {
+    sizes.min = child->sizeDelta()[axis];
+    sizes.preferred = sizes.min;
+  }
+  if (forceExpand) sizes.flexible = std::max(sizes.flexible, 1.0f);
+  return sizes;
+}
+
 float LayoutGroup::Total(int axis, Kind kind) const {
   if (!element()) return 0;
   const bool vertical = isVertical();
   const bool alongOtherAxis = vertical ^ (axis == 1);
   const float pad = axis == 0 ? padding.horizontal() : padding.vertical();
-  const bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
-  const bool forceExpand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
   float totalMin = pad;
   float totalPreferred = pad;
   float totalFlexible = 0;
   const std::vector<RectTransform*> children = LayoutChildren(element());
   for (RectTransform* child : children) {
-    float min;
-    float preferred;
-    float flexible;
-    if (controlSize) {
-      min = LayoutUtility::GetMinSize(child, axis);
-      preferred = LayoutUtility::GetPreferredSize(child, axis);
-      flexible = LayoutUtility::GetFlexibleSize(child, axis);
-    } else {
-      min = child->sizeDelta()[axis];
-      preferred = min;
-      flexible = 0;
-    }
-    if (forceExpand) flexible = std::max(flexible, 1.0f);
+    const auto [min, preferred, flexible] = ChildSizes(child, axis);
     if (alongOtherAxis) {
       totalMin = std::max(min + pad, totalMin);
       totalPreferred = std::max(preferred + pad, totalPreferred);
@@ -225,7 +227,6 @@ void LayoutGroup::SetLayout(int axis) {
   const float pad = axis == 0 ? padding.horizontal() : padding.vertical();
   const float leading = axis == 0 ? padding.left : padding.top;
   const bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
-  const bool forceExpand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
   // Fraction of free space before the children: 0 at the left / top.
   const float alignment =
       axis == 0 ? AnchorFractionX(childAlignment) : static_cast<float>(static_cast<int>(childAlignment) / 3) * 0.5f;
@@ -233,18 +234,6 @@ void LayoutGroup::SetLayout(int axis) {
   std::vector<RectTransform*> children = LayoutChildren(element());
   if (reverseArrangement && !alongOtherAxis) std::reverse(children.begin(), children.end());
 
-  auto sizesOf = [&](RectTransform* child, float& min, float& preferred, float& flexible) {
-    if (controlSize) {
-      min = LayoutUtility::GetMinSize(child, axis);
-      preferred = LayoutUtility::GetPreferredSize(child, axis);
-      flexible = LayoutUtility::GetFlexibleSize(child, axis);
-    } else {
-      min = child->sizeDelta()[axis];
-      preferred = min;
-      flexible = 0;
-    }
-    if (forceExpand) flexible = std::max(flexible, 1.0f);
-  };
   auto startOffset = [&](float requiredWithoutPadding) {
     const float surplus = size - (requiredWithoutPadding + pad);
     return leading + surplus * alignment;
@@ -253,8 +242,7 @@ void LayoutGroup::SetLayout(int axis) {
   if (alongOtherAxis) {
     const float inner = size - pad;
     for (RectTransform* child : children) {
-      float min, preferred, flexible;
-      sizesOf(child, min, preferred, flexible);
+      const auto [min, preferred, flexible] = ChildSizes(child, axis);
       const float required = std::clamp(inner, min, std::max(min, flexible > 0 ? size : preferred));
       const float start = startOffset(required);
       if (controlSize) {
@@ -283,8 +271,7 @@ void LayoutGroup::SetLayout(int axis) {
   float minMaxLerp = 0;
   if (totalMin != totalPreferred) minMaxLerp = std::clamp((size - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f);
   for (RectTransform* child : children) {
-    float min, preferred, flexible;
-    sizesOf(child, min, preferred, flexible);
+    const auto [min, preferred, flexible] = ChildSizes(child, axis);
     const float childSize = min + (preferred - min) * minMaxLerp + flexible * flexMultiplier;
     if (controlSize) {
       SetChildAlongAxis(child, axis, pos, childSize, true);

@@ -135,6 +135,13 @@ class LayoutGroup : public Component, public ILayoutElement {
 
  private:
   enum class Kind { Min, Preferred, Flexible };
+  struct Sizes {
+    float min = 0;
+    float preferred = 0;
+    float flexible = 0;
+  };
+  // A child's sizes along `axis` as this group sees them.
+  Sizes ChildSizes(RectTransform* child, int axis) const;
   float Total(int axis, Kind kind) const;
   uint64_t SettingsHash() const;
   uint64_t settingsHash_ = 0;

@@ -410,8 +410,7 @@ void DesktopHost::DrawOverlays() {
   }
 }
 
-void DesktopHost::Render() {
-  if (!renderer_) return;
+void DesktopHost::DrawFrame() {
   const Color c = settings_.clearColor;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r8(), c.g8(), c.b8(), 255);
@@ -420,20 +419,18 @@ void DesktopHost::Render() {
   ui_.Draw(renderer_);
   SDL_RenderSetClipRect(renderer_, nullptr);
   DrawOverlays();
+}
+
+void DesktopHost::Render() {
+  if (!renderer_) return;
+  DrawFrame();
   SDL_RenderPresent(renderer_);
 }
 
 RgbaImage DesktopHost::Capture() {
   RgbaImage image;
   if (!renderer_) return image;
-  const Color c = settings_.clearColor;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, c.r8(), c.g8(), c.b8(), 255);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderClear(renderer_);
-  ui_.Draw(renderer_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  DrawOverlays();
+  DrawFrame();
   // Read the whole window (letterbox included) at its real size, then
   // restore the phone's logical size.
   int w = 0;

@@ -127,6 +127,8 @@ class DesktopHost {
   void HandleEvent(const SDL_Event& event);
   void StepSyntheticSwipe();
   void DrawOverlays();
+  // Clears the window and draws the interface and the overlays, not yet presented.
+  void DrawFrame();
   Vector2 FromLogical(float x, float y) const;
   int FingerIndex(long long fingerId, bool add);
 
