@@ -58,6 +58,8 @@ bool JpegSize(const std::vector<uint8_t>& d, uint32_t& w, uint32_t& h) {
 }
 
 constexpr uint32_t kMaxSide = 16384;
+// 128 MiB of RGBA; SDL_image holds up to two more copies while converting.
+constexpr uint64_t kMaxPixels = 32ull * 1024 * 1024;
 
 bool DecodeWithSdlImage(const std::vector<uint8_t>& data, const char* type, RgbaImage& out, std::string& error) {
   const char* name = std::strcmp(type, "PNG") == 0 ? "PNG" : "JPEG";
@@ -117,8 +119,8 @@ bool DecodeImage(const std::vector<uint8_t>& data, RgbaImage& out, std::string& 
     error = std::string("not a readable ") + type + " (no image header)";
     return false;
   }
-  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
-    error = std::string(type) + " size out of range";
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || uint64_t{w} * h > kMaxPixels) {
+    error = std::string(type) + " size out of range (" + std::to_string(w) + "x" + std::to_string(h) + ")";
     return false;
   }
   return DecodeWithSdlImage(data, png ? "PNG" : "JPG", out, error);

@@ -1,8 +1,8 @@
 // PNG and JPEG to RGBA pixels and back (PNG only), for asset pictures,
 // downloaded pictures and screenshots. Decoding goes through SDL2_image on
 // every backend (the headless one included), after a look at the header
-// that refuses pictures above 16384 pixels a side before anything is
-// allocated; any thread may decode.
+// that refuses pictures above 16384 pixels a side or 32 Mi pixels in all
+// before anything is allocated; any thread may decode.
 #pragma once
 
 #include <cstdint>
