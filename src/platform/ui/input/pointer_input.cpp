@@ -38,6 +38,14 @@ Element* CommonAncestor(Element* a, Element* b) {
   return nullptr;
 }
 
+PointerSample Sample(PointerPhase phase, int pointerId, Vector2 position) {
+  PointerSample s;
+  s.phase = phase;
+  s.pointerId = pointerId;
+  s.position = position;
+  return s;
+}
+
 }  // namespace
 
 PointerInput* PointerInput::Current() { return CurrentSlot().Get(); }
@@ -52,43 +60,26 @@ int PointerInput::dragThresholdPixels() const {
 void PointerInput::Submit(const PointerSample& sample) { pending_.push_back(sample); }
 
 void PointerInput::Down(int pointerId, Vector2 position, PointerButton button) {
-  PointerSample s;
-  s.phase = PointerPhase::Down;
-  s.pointerId = pointerId;
-  s.position = position;
+  PointerSample s = Sample(PointerPhase::Down, pointerId, position);
   s.button = button;
   Submit(s);
 }
 
 void PointerInput::Move(int pointerId, Vector2 position) {
-  PointerSample s;
-  s.phase = PointerPhase::Move;
-  s.pointerId = pointerId;
-  s.position = position;
-  Submit(s);
+  Submit(Sample(PointerPhase::Move, pointerId, position));
 }
 
 void PointerInput::Up(int pointerId, Vector2 position) {
-  PointerSample s;
-  s.phase = PointerPhase::Up;
-  s.pointerId = pointerId;
-  s.position = position;
-  Submit(s);
+  Submit(Sample(PointerPhase::Up, pointerId, position));
 }
 
 void PointerInput::Cancel(int pointerId) {
-  PointerSample s;
-  s.phase = PointerPhase::Cancel;
-  s.pointerId = pointerId;
-  if (auto it = pointers_.find(pointerId); it != pointers_.end()) s.position = it->second.data.position;
-  Submit(s);
+  const auto it = pointers_.find(pointerId);
+  Submit(Sample(PointerPhase::Cancel, pointerId, it != pointers_.end() ? it->second.data.position : Vector2{}));
 }
 
 void PointerInput::Scroll(Vector2 position, Vector2 delta) {
-  PointerSample s;
-  s.phase = PointerPhase::Scroll;
-  s.pointerId = kMousePointerId;
-  s.position = position;
+  PointerSample s = Sample(PointerPhase::Scroll, kMousePointerId, position);
   s.scrollDelta = delta;
   Submit(s);
 }
