@@ -38,23 +38,107 @@ X509Ptr ReadDer(const std::vector<unsigned char>& der) {
   return cert;
 }
 
+// The bundle sets how many rounds each of its key derivations runs; a
+// hostile one could ask for billions and hold the connecting thread for
+// hours. Bundles made by the usual tools ask for a few thousand.
+constexpr long kMaxPkcs12Iterations = 1'000'000;
+
+bool IterationsAllowed(const ASN1_INTEGER* iterations) {
+  if (!iterations) return true;  // absent: one round
+  const long n = ASN1_INTEGER_get(iterations);
+  return n >= 1 && n <= kMaxPkcs12Iterations;
+}
+
+// A password-based encryption: PKCS#12's own (one PBEPARAM) or PBES2, whose
+// PBKDF2 carries the rounds (scrypt is bounded by OpenSSL's memory limit).
+bool EncryptionAllowed(const X509_ALGOR* algorithm) {
+  if (!algorithm || !algorithm->parameter) return false;
+  if (OBJ_obj2nid(algorithm->algorithm) != NID_pbes2) {
+    auto* pbe = static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm->parameter));
+    const bool ok = pbe && IterationsAllowed(pbe->iter);
+    PBEPARAM_free(pbe);
+    return ok;
+  }
+  auto* pbe2 = static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm->parameter));
+  bool ok = pbe2 && pbe2->keyfunc;
+  if (ok && OBJ_obj2nid(pbe2->keyfunc->algorithm) == NID_id_pbkdf2) {
+    auto* kdf = pbe2->keyfunc->parameter ? static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(
+                                               ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter))
+                                         : nullptr;
+    ok = kdf && IterationsAllowed(kdf->iter);
+    PBKDF2PARAM_free(kdf);
+  }
+  PBE2PARAM_free(pbe2);
+  return ok;
+}
+
+struct BagsFree {
+  void operator()(STACK_OF(PKCS12_SAFEBAG) * bags) const { sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free); }
+};
+using BagsPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), BagsFree>;
+
+// The certificate bags, nested ones included; the one carrying a local key
+// id (the bundle's own certificate, not a chain member) goes to `own`.
+void CollectCertificates(const STACK_OF(PKCS12_SAFEBAG) * bags, int depth, X509Ptr& own, X509Ptr& first) {
+  if (depth > 3) return;
+  for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+    const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+    const int type = PKCS12_SAFEBAG_get_nid(bag);
+    if (type == NID_safeContentsBag) {
+      CollectCertificates(PKCS12_SAFEBAG_get0_safes(bag), depth + 1, own, first);
+    } else if (type == NID_certBag && PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate) {
+      X509Ptr cert(PKCS12_SAFEBAG_get1_cert(bag));
+      if (!cert) continue;
+      if (!own && PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID)) {
+        own = std::move(cert);
+      } else if (!first) {
+        first = std::move(cert);
+      }
+    }
+  }
+}
+
+// Only the certificate is wanted, so the key bags stay sealed; the MAC and
+// each encrypted part are opened only when their rounds are within bounds.
 X509Ptr ReadPkcs12(const std::vector<unsigned char>& der, std::string_view password) {
   const unsigned char* p = der.data();
-  PKCS12* bundle = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> bundle(d2i_PKCS12(nullptr, &p, static_cast<long>(der.size())),
+                                                         &PKCS12_free);
   if (!bundle) return nullptr;
-  std::string pass(password);
-  EVP_PKEY* key = nullptr;
-  X509* cert = nullptr;
-  STACK_OF(X509)* chain = nullptr;
-  int ok = PKCS12_parse(bundle, pass.c_str(), &key, &cert, &chain);
-  PKCS12_free(bundle);
-  EVP_PKEY_free(key);
-  sk_X509_pop_free(chain, X509_free);
-  if (!ok) {
-    X509_free(cert);
-    return nullptr;
+  const std::string pass(password);
+  const int passLength = static_cast<int>(pass.size());
+  if (PKCS12_mac_present(bundle.get())) {
+    const ASN1_INTEGER* iterations = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, bundle.get());
+    if (!IterationsAllowed(iterations)) {
+      log::Error("[WSMsgConnection] ReadCertificate - The certificate bundle asks for too many key rounds");
+      return nullptr;
+    }
+    if (!PKCS12_verify_mac(bundle.get(), pass.c_str(), passLength)) return nullptr;
   }
-  return X509Ptr(cert);
+  std::unique_ptr<STACK_OF(PKCS7), void (*)(STACK_OF(PKCS7)*)> parts(
+      PKCS12_unpack_authsafes(bundle.get()), [](STACK_OF(PKCS7) * s) { sk_PKCS7_pop_free(s, PKCS7_free); });
+  if (!parts) return nullptr;
+  X509Ptr own;
+  X509Ptr first;
+  for (int i = 0; i < sk_PKCS7_num(parts.get()); ++i) {
+    PKCS7* part = sk_PKCS7_value(parts.get(), i);
+    BagsPtr bags;
+    const int type = OBJ_obj2nid(part->type);
+    if (type == NID_pkcs7_data) {
+      bags.reset(PKCS12_unpack_p7data(part));
+    } else if (type == NID_pkcs7_encrypted) {
+      const X509_ALGOR* encryption =
+          part->d.encrypted && part->d.encrypted->enc_data ? part->d.encrypted->enc_data->algorithm : nullptr;
+      if (!EncryptionAllowed(encryption)) {
+        log::Error("[WSMsgConnection] ReadCertificate - The certificate bundle asks for too many key rounds");
+        return nullptr;
+      }
+      bags.reset(PKCS12_unpack_p7encdata(part, pass.c_str(), passLength));
+    }
+    if (bags) CollectCertificates(bags.get(), 0, own, first);
+  }
+  return own ? std::move(own) : std::move(first);
 }
 
 // Base64 with or without line breaks; no value for anything else.

@@ -61,8 +61,8 @@ constexpr uint32_t kMaxSide = 16384;
 // 128 MiB of RGBA; SDL_image holds up to two more copies while converting.
 constexpr uint64_t kMaxPixels = 32ull * 1024 * 1024;
 
-bool DecodeWithSdlImage(const std::vector<uint8_t>& data, const char* type, RgbaImage& out, std::string& error) {
-  const char* name = std::strcmp(type, "PNG") == 0 ? "PNG" : "JPEG";
+bool DecodeWithSdlImage(const std::vector<uint8_t>& data, bool png, RgbaImage& out, std::string& error) {
+  const char* name = png ? "PNG" : "JPEG";
   SDL_Surface* loaded = nullptr;
   {
     // Every load re-runs SDL_image's initialisation, which writes its
@@ -70,7 +70,13 @@ bool DecodeWithSdlImage(const std::vector<uint8_t>& data, const char* type, Rgba
     static std::mutex loading;
     std::lock_guard<std::mutex> lock(loading);
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    loaded = rw ? IMG_LoadTyped_RW(rw, 1, type) : nullptr;
+    // The format's own loader: the typed entry point still sniffs for every
+    // format it knows, so a JPEG header followed by, say, an SVG document
+    // would be drawn as SVG at a size of its own choosing.
+    if (rw) {
+      loaded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+      SDL_RWclose(rw);
+    }
     if (!loaded) {
       error = std::string(name) + " decoding failed (" + IMG_GetError() + ")";
       return false;
@@ -123,7 +129,7 @@ bool DecodeImage(const std::vector<uint8_t>& data, RgbaImage& out, std::string& 
     error = std::string(type) + " size out of range (" + std::to_string(w) + "x" + std::to_string(h) + ")";
     return false;
   }
-  return DecodeWithSdlImage(data, png ? "PNG" : "JPG", out, error);
+  return DecodeWithSdlImage(data, png, out, error);
 }
 
 bool ReadImageFile(const std::string& path, RgbaImage& out, std::string& error) {

@@ -52,7 +52,9 @@ std::string CacheFolderName(std::string_view titleId) {
 std::string CacheFileName(std::string_view resolvedUri) {
   std::string name(resolvedUri);
   for (char& c : name) {
-    if (c == '/' || c == '\\' || c == ':' || c == '?') c = '_';
+    // A NUL would end the name early in the system's calls, so that
+    // "a\0b" and "a\0c" shared the file "a" (and "\0" named the folder).
+    if (c == '/' || c == '\\' || c == ':' || c == '?' || c == '\0') c = '_';
   }
   // Only a console's odd pairing URL could make these; they name folders.
   if (name.empty() || name == "." || name == "..") name = "_" + std::string(name.size(), '_');

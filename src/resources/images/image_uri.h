@@ -32,7 +32,7 @@ std::optional<std::string> ResolveImageUri(std::string_view uri, const ConsoleSe
 // "." and ".." have their dots encoded, and an empty id becomes "%empty".
 // Distinct ids give distinct names, and none leaves the cache folder.
 std::string CacheFolderName(std::string_view titleId);
-// The full URI with every "/", "\", ":" and "?" replaced by "_" (and a
+// The full URI with every "/", "\", ":", "?" and NUL replaced by "_" (and a
 // name of only dots, or none, by underscores).
 std::string CacheFileName(std::string_view resolvedUri);
 // cache folder / the console's folder ("Other" without a console or title

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 #include <jpeglib.h>
@@ -105,6 +106,8 @@ TEST(ImageCodec, BadDataFailsCleanly) {
   EXPECT_FALSE(WritePng((dir.path() / "no" / "such" / "folder.png").string(), Checker(), error));
 }
 
+std::vector<uint8_t> Bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
 // Pictures also come from the network: a header that promises a huge
 // picture is refused before any pixel is allocated, and a header that is not
 // there is an error.
@@ -135,6 +138,10 @@ TEST(ImageCodec, HeadersAreCheckedBeforeDecoding) {
        "JPEG size out of range"},
       {"jpeg without a frame", {0xFF, 0xD8, 0xFF, 0xD9}, "not a readable JPEG"},
       {"jpeg segment past the end", {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xF0, 'J', 'F'}, "not a readable JPEG"},
+      {"jpeg header in front of another format",
+       Bytes("\xFF\xD8\xFF\xC7\x7F\xFF\x54\x20\x20\x01<svg xmlns='http://www.w3.org/2000/svg' width='8' "
+             "height='8'><rect width='8' height='8' fill='red'/></svg>"),
+       "JPEG decoding failed"},
       {"jpeg garbage after the start", {0xFF, 0xD8, 0xFF, 0x12, 0x00, 0x04, 0x00, 0x00, 0x47}, "JPEG"},
   };
   for (const Case& c : cases) {

@@ -72,6 +72,8 @@ TEST(ImageUri, CacheFileNamesNeverNameAFolder) {
   EXPECT_EQ(CacheFileName("."), "__");
   EXPECT_EQ(CacheFileName(""), "_");
   EXPECT_EQ(CacheFileName("..."), "...");
+  EXPECT_EQ(CacheFileName(std::string("\0", 1)), "_");
+  EXPECT_EQ(CacheFileName(std::string("http://h/a\0b.png", 16)), "http___h_a_b.png");
 }
 
 }  // namespace
