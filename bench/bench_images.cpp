@@ -20,7 +20,7 @@
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/file_io.h"
-#include "platform/ui/image_codec.h"
+#include "platform/ui/render/image_codec.h"
 #include "resources/images/image_loading_routine.h"
 #include "resources/images/image_uri.h"
 #include "resources/loading/manager.h"

@@ -8,11 +8,11 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/headless_screen.h"
-#include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/layout/layout.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/templates/template_library.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/image_codec.h"
+#include "platform/ui/render/image_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -2,7 +2,7 @@
 
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/widgets/selectable.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
 #include "ui/ui_sounds.h"

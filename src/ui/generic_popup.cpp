@@ -2,8 +2,8 @@
 
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/widgets/selectable.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_sounds.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/component_registry.h"
+#include "platform/ui/templates/component_registry.h"
 
 namespace kx::ui {
 class Animator;

@@ -1,7 +1,7 @@
 #include "ui/pending_screens.h"
 
-#include "platform/ui/graphic.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/widgets/graphic.h"
+#include "platform/ui/layout/rect_transform.h"
 
 namespace kx {
 

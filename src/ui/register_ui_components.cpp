@@ -1,8 +1,8 @@
 #include "ui/register_ui_components.h"
 
-#include "platform/ui/animator.h"
-#include "platform/ui/image.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/selectable.h"
 #include "ui/back_button.h"
 #include "ui/generic_popup.h"
 #include "ui/popup_manager.h"

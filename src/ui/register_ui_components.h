@@ -2,7 +2,7 @@
 // templates by type name.
 #pragma once
 
-#include "platform/ui/component_registry.h"
+#include "platform/ui/templates/component_registry.h"
 
 namespace kx {
 

@@ -1,8 +1,8 @@
 #include "ui/safe_area_spacer.h"
 
 #include "platform/engine/element.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "ui/ui_manager.h"
 
 namespace kx {

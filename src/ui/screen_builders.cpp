@@ -5,9 +5,9 @@
 #include "network/protocol/json_read.h"
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/template_library.h"
-#include "platform/ui/text.h"
+#include "platform/ui/widgets/graphic.h"
+#include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/text.h"
 #include "ui/register_ui_components.h"
 #include "ui/ui_screen.h"
 

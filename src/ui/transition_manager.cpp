@@ -2,8 +2,8 @@
 
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "ui/pending_screens.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"

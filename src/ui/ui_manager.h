@@ -24,7 +24,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/layout/geometry.h"
 #include "ui/screen_builders.h"
 #include "ui/ui_sounds.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/widgets/selectable.h"
 
 namespace kx {
 

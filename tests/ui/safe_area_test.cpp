@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/layout.h"
+#include "platform/ui/layout/layout.h"
 #include "ui/safe_area_spacer.h"
 #include "ui_manager_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/ui/headless_screen.h"
+#include "platform/ui/render/headless_screen.h"
 #include "ui_manager_fixture.h"
 
 namespace kx::testing {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/assets_folder.h"
+#include "platform/ui/templates/assets_folder.h"
 #include "platform/ui/gallery/gallery.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/templates/template_library.h"
 
 int main(int argc, char** argv) {
   std::string assets;

@@ -4,7 +4,7 @@
 // templates load.
 #pragma once
 
-#include "platform/ui/component_registry.h"
+#include "platform/ui/templates/component_registry.h"
 
 namespace kx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/log/log.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/templates/template_library.h"
 
 namespace kx {
 

@@ -28,7 +28,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/component_registry.h"
+#include "platform/ui/templates/component_registry.h"
 
 namespace kx {
 

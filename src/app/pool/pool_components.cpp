@@ -1,5 +1,5 @@
 #include "app/pool/object_pooler.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/templates/template_library.h"
 
 namespace kx {
 namespace {

@@ -24,8 +24,8 @@
 #include "platform/sensors/synthetic_dancer.h"
 #include "platform/ui/desktop/desktop_host.h"
 #include "platform/ui/gallery/gallery.h"
-#include "platform/ui/headless_screen.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/templates/template_library.h"
 
 namespace kx::shell {
 namespace {

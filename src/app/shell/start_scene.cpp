@@ -7,13 +7,14 @@
 #include "app/audio/audio_components.h"
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
+#include "app/ui_builder/ui_builder.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
 #include "online/services/online_services.h"
 #include "online/services/session_pairing_code_resolver.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/component_registry.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/templates/component_registry.h"
+#include "platform/ui/templates/template_library.h"
 #include "resources/loading/manager.h"
 #include "ui/components/interface_components.h"
 #include "ui/register_ui_components.h"
@@ -33,9 +34,8 @@ Element* PersistentElement(Engine& engine, const char* name) {
 
 // The interface managers, the one place where they join the scene: the
 // screen manager on its canvas (its layers come from the "ui_root" layout)
-// and the audio manager with the sound containers it plays from. The
-// console screen builder and the connection manager's wizard go here too
-// when their libraries land.
+// and the audio manager with the sound containers it plays from, then the
+// screen builder, which installs itself on the screen manager.
 void AddInterfaceManagers(Engine& engine, StartScene& scene) {
   RegisterAppComponents();
   ui::TemplateLibrary& library = ui::TemplateLibrary::Default();
@@ -47,6 +47,7 @@ void AddInterfaceManagers(Engine& engine, StartScene& scene) {
   ui::Canvas* canvas = ui::CreateCanvas("Canvas");
   canvas->element()->DontDestroyOnLoad();
   if (library.Has(UiManagerSettings{}.layoutTemplate)) scene.ui = UiManager::Create(canvas->element());
+  scene.builder = PersistentElement(engine, "UiBuilder")->AddComponent<UiBuilder>();
 }
 
 }  // namespace

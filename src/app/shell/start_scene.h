@@ -33,6 +33,7 @@ class ConsoleNetworkManager;
 class AccelerometerHandler;
 class AudioManager;
 class UiManager;
+class UiBuilder;
 namespace ResourceLoading {
 class Manager;
 }
@@ -61,6 +62,7 @@ struct StartScene {
   AudioManager* audio = nullptr;
   // Null until the interface layout is part of the assets.
   UiManager* ui = nullptr;
+  UiBuilder* builder = nullptr;
 };
 
 // Makes the app's component types known to the layouts (screens, small

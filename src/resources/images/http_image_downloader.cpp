@@ -8,7 +8,7 @@
 
 #include "online/http/curl_support.h"
 #include "platform/log/log.h"
-#include "platform/ui/image_codec.h"
+#include "platform/ui/render/image_codec.h"
 
 namespace kx::ResourceLoading {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "network/console/console_server.h"
-#include "platform/ui/texture.h"
+#include "platform/ui/render/texture.h"
 #include "resources/images/console_certificate_handler.h"
 #include "resources/images/image_loading_settings.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "resources/images/image_uri.h"
 #include "resources/loading/manager.h"
 

@@ -11,9 +11,9 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/geometry.h"
-#include "platform/ui/image.h"
-#include "platform/ui/texture.h"
+#include "platform/ui/layout/geometry.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/render/texture.h"
 #include "resources/loading/resource.h"
 
 namespace kx::ResourceLoading {

@@ -7,8 +7,8 @@
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/file_io.h"
-#include "platform/ui/assets_folder.h"
-#include "platform/ui/image_codec.h"
+#include "platform/ui/templates/assets_folder.h"
+#include "platform/ui/render/image_codec.h"
 #include "resources/images/image_uri.h"
 
 namespace kx::ResourceLoading {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "network/console/console_server.h"
-#include "platform/ui/texture.h"
+#include "platform/ui/render/texture.h"
 #include "resources/images/background_job.h"
 #include "resources/images/http_image_downloader.h"
 #include "resources/images/image_loading_settings.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/engine/element.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/render/screen.h"
 
 namespace kx {
 

@@ -1,9 +1,9 @@
 #include "ui/components/block_scroll_enought_space.h"
 
 #include "platform/engine/element.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/scroll_rect.h"
-#include "platform/ui/slider.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/widgets/scroll_rect.h"
+#include "platform/ui/widgets/slider.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // but catches (or blocks) touches like any graphic.
 #pragma once
 
-#include "platform/ui/mesh_graphic.h"
+#include "platform/ui/widgets/mesh_graphic.h"
 
 namespace kx {
 

@@ -8,8 +8,8 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/image.h"
-#include "platform/ui/texture.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/render/texture.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "ui/components/pixel_rect.h"
 
 namespace kx {

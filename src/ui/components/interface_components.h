@@ -5,7 +5,7 @@
 // start-up, before templates load.
 #pragma once
 
-#include "platform/ui/component_registry.h"
+#include "platform/ui/templates/component_registry.h"
 
 namespace kx {
 

@@ -4,7 +4,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/widgets/selectable.h"
 
 namespace kx {
 

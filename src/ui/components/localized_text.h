@@ -11,7 +11,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/text.h"
+#include "platform/ui/widgets/text.h"
 
 namespace kx {
 

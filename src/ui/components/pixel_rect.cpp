@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/layout/rect_transform.h"
 
 namespace kx {
 

@@ -2,7 +2,7 @@
 // pixels, so that built shapes have crisp edges.
 #pragma once
 
-#include "platform/ui/geometry.h"
+#include "platform/ui/layout/geometry.h"
 
 namespace kx::ui {
 class RectTransform;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/ui/shader_globals.h"
+#include "platform/ui/render/shader_globals.h"
 
 namespace kx {
 

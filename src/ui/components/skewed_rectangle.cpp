@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "ui/components/pixel_rect.h"
 
 namespace kx {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/ui/mesh_graphic.h"
+#include "platform/ui/widgets/mesh_graphic.h"
 
 namespace kx {
 

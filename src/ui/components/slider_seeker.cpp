@@ -1,9 +1,9 @@
 #include "ui/components/slider_seeker.h"
 
 #include "platform/engine/element.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/slider.h"
+#include "platform/ui/widgets/graphic.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/widgets/slider.h"
 
 namespace kx {
 

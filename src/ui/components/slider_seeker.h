@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/ui/pointer_events.h"
+#include "platform/ui/input/pointer_events.h"
 
 namespace kx {
 

@@ -1,7 +1,7 @@
 #include "ui/components/texture_per_platform.h"
 
 #include "platform/engine/element.h"
-#include "platform/ui/image.h"
+#include "platform/ui/widgets/image.h"
 
 namespace kx {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/engine/component.h"
-#include "platform/ui/component_registry.h"
-#include "platform/ui/texture.h"
+#include "platform/ui/templates/component_registry.h"
+#include "platform/ui/render/texture.h"
 
 namespace kx {
 

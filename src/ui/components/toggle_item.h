@@ -11,8 +11,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/widgets/selectable.h"
 #include "ui/components/localized_text.h"
 
 namespace kx {

@@ -1,7 +1,7 @@
 #include "ui/scroller/scroll_focus_animator.h"
 
 #include "platform/engine/element.h"
-#include "platform/ui/animator.h"
+#include "platform/ui/animation/animator.h"
 
 namespace kx::ui {
 

@@ -7,9 +7,9 @@
 #include "platform/engine/element.h"
 #include "platform/engine/time.h"
 #include "platform/log/log.h"
-#include "platform/ui/layout.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/layout/layout.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/templates/template_library.h"
 
 namespace kx::ui {
 namespace {

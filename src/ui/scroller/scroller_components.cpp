@@ -1,4 +1,4 @@
-#include "platform/ui/template_library.h"
+#include "platform/ui/templates/template_library.h"
 #include "ui/scroller/scroll_focus_animator.h"
 #include "ui/scroller/scroller.h"
 

@@ -19,7 +19,7 @@
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/player_prefs.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/templates/template_library.h"
 #include "testing/temp_dir.h"
 
 namespace kx {

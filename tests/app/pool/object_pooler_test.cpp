@@ -8,10 +8,10 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/headless_screen.h"
-#include "platform/ui/image.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/templates/template_library.h"
 #include "testing/temp_dir.h"
 
 namespace kx {

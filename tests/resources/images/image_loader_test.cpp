@@ -10,8 +10,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/storage/app_folders.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "resources/loading/manager.h"
 #include "testing/temp_dir.h"
 

@@ -22,7 +22,7 @@
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/file_io.h"
-#include "platform/ui/assets_folder.h"
+#include "platform/ui/templates/assets_folder.h"
 #include "resources/images/image_uri.h"
 #include "resources/images/test_image_server.h"
 #include "resources/loading/manager.h"

@@ -18,7 +18,7 @@
 #include <jpeglib.h>
 
 #include "platform/storage/file_io.h"
-#include "platform/ui/image_codec.h"
+#include "platform/ui/render/image_codec.h"
 #include "testing/temp_dir.h"
 
 namespace kx::ResourceLoading::testing {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/log/log.h"
-#include "platform/ui/animator.h"
+#include "platform/ui/animation/animator.h"
 #include "scroller_fixture.h"
 
 namespace kx::ui::test {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/ui/animator.h"
+#include "platform/ui/animation/animator.h"
 #include "scroller_fixture.h"
 
 namespace kx::ui::test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
-#include "platform/ui/assets_folder.h"
+#include "platform/ui/templates/assets_folder.h"
 #include "platform/ui/audio/audio_device.h"
 
 namespace kx::platform {

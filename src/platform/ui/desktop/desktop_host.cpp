@@ -15,7 +15,7 @@
 #include "platform/ui/input/back_key.h"
 #include "platform/ui/input/pointer_input.h"
 #include "platform/ui/sensors/sdl_controller_accelerometer.h"
-#include "platform/ui/theme.h"
+#include "platform/ui/templates/theme.h"
 
 namespace kx::ui {
 namespace {

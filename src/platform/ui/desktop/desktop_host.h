@@ -37,11 +37,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/event.h"
 #include "platform/haptics/vibration.h"
-#include "platform/ui/geometry.h"
-#include "platform/ui/image_codec.h"
+#include "platform/ui/layout/geometry.h"
+#include "platform/ui/render/image_codec.h"
 #include "platform/ui/keyboard/desktop_keyboard.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/ui_renderer.h"
+#include "platform/ui/render/screen.h"
+#include "platform/ui/render/ui_renderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -7,13 +7,13 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/headless_screen.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/template_library.h"
-#include "platform/ui/theme.h"
+#include "platform/ui/animation/animator.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/templates/template_library.h"
+#include "platform/ui/templates/theme.h"
 
 namespace kx::ui {
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/screen.h"
+#include "platform/ui/render/screen.h"
 
 namespace kx::ui {
 

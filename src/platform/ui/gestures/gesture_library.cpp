@@ -5,9 +5,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
 #include "platform/ui/input/pointer_input.h"
-#include "platform/ui/pointer_events.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/input/pointer_events.h"
+#include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/render/screen.h"
 
 namespace kx::ui {
 namespace {

@@ -37,7 +37,7 @@
 #include "platform/engine/element.h"
 #include "platform/engine/event.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/layout/geometry.h"
 
 namespace kx::ui {
 

@@ -7,8 +7,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
 #include "platform/ui/gestures/gesture_library.h"
-#include "platform/ui/raycaster.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/input/raycaster.h"
+#include "platform/ui/render/screen.h"
 
 namespace kx::ui {
 namespace {

@@ -42,9 +42,9 @@
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/engine/weak_ref.h"
-#include "platform/ui/graphic.h"
+#include "platform/ui/widgets/graphic.h"
 #include "platform/ui/input/pointer_sample.h"
-#include "platform/ui/pointer_events.h"
+#include "platform/ui/input/pointer_events.h"
 
 namespace kx::ui {
 

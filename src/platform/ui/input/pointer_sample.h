@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/ui/geometry.h"
-#include "platform/ui/pointer_events.h"
+#include "platform/ui/layout/geometry.h"
+#include "platform/ui/input/pointer_events.h"
 
 namespace kx::ui {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/engine/headless_driver.h"
-#include "platform/ui/geometry.h"
+#include "platform/ui/layout/geometry.h"
 
 namespace kx::ui {
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "platform/ui/touch_keyboard.h"
+#include "platform/ui/widgets/touch_keyboard.h"
 
 union SDL_Event;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/touch_keyboard.h"
+#include "platform/ui/widgets/touch_keyboard.h"
 
 namespace kx::ui {
 

@@ -5,8 +5,8 @@
 
 #include "platform/log/log.h"
 #include "platform/ui/gallery/gallery.h"
-#include "platform/ui/image_codec.h"
-#include "platform/ui/template_library.h"
+#include "platform/ui/render/image_codec.h"
+#include "platform/ui/templates/template_library.h"
 #include "testing/temp_dir.h"
 
 namespace kx::ui {

@@ -11,8 +11,8 @@
 #include "platform/ui/gestures/tap_gesture_recognizer.h"
 #include "platform/ui/input/scripted_pointer.h"
 #include "platform/ui/input/ui_input_fixture.h"
-#include "platform/ui/raycaster.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/input/raycaster.h"
+#include "platform/ui/widgets/selectable.h"
 
 namespace kx::ui::test {
 namespace {

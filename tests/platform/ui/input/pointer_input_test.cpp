@@ -3,8 +3,8 @@
 #include "platform/ui/input/back_key.h"
 #include "platform/ui/input/scripted_pointer.h"
 #include "platform/ui/input/ui_input_fixture.h"
-#include "platform/ui/screen.h"
-#include "platform/ui/selectable.h"
+#include "platform/ui/render/screen.h"
+#include "platform/ui/widgets/selectable.h"
 
 namespace kx::ui::test {
 namespace {

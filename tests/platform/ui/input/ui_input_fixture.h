@@ -10,13 +10,13 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/headless_screen.h"
-#include "platform/ui/image.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/widgets/graphic.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/widgets/image.h"
 #include "platform/ui/input/headless_input.h"
 #include "platform/ui/input/pointer_input.h"
-#include "platform/ui/rect_transform.h"
+#include "platform/ui/layout/rect_transform.h"
 
 namespace kx::ui::test {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/ui/input/ui_input_fixture.h"
-#include "platform/ui/input_field.h"
+#include "platform/ui/widgets/input_field.h"
 #include "platform/ui/keyboard/desktop_keyboard.h"
 #include "platform/ui/keyboard/scripted_keyboard.h"
-#include "platform/ui/touch_keyboard.h"
+#include "platform/ui/widgets/touch_keyboard.h"
 
 namespace kx::ui::test {
 namespace {
