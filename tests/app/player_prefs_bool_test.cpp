@@ -44,10 +44,18 @@ TEST_F(PlayerPrefsBoolTest, StoredAsOneAndZeroAndOnlyOneIsTrue) {
   EXPECT_EQ(PlayerPrefs::Instance().GetInt(PrefKeys::MuteSound, -1), 1);
   EXPECT_EQ(PlayerPrefs::Instance().GetInt(PrefKeys::InverseAxis, -1), 0);
 
-  PlayerPrefs::Instance().SetInt("two", 2);
   PlayerPrefs::Instance().SetString("text", "1");
-  EXPECT_FALSE(PlayerPrefsBool::GetBool("two", true));
   EXPECT_FALSE(PlayerPrefsBool::GetBool("text", true));  // present, but not the integer 1
+}
+
+// An older build or a hand-edited store may hold any integer: only 1 is true,
+// through both readers.
+TEST_F(PlayerPrefsBoolTest, AnyStoredIntegerOtherThanOneIsFalse) {
+  for (const int stored : {2, -1, 0, 255, 1}) {
+    PlayerPrefs::Instance().SetInt("flag", stored);
+    EXPECT_EQ(PlayerPrefsBool::GetBool("flag"), stored == 1) << stored;
+    EXPECT_EQ(PlayerPrefsBool::GetBool("flag", true), stored == 1) << stored;
+  }
 }
 
 TEST_F(PlayerPrefsBoolTest, SurvivesARestartOnceSaved) {

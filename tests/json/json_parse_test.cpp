@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "describe.h"
@@ -24,7 +26,12 @@ class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, GivesTree) {
   const ParseCase& c = GetParam();
-  EXPECT_EQ(Describe(JSON::Parse(c.text)), c.tree) << "text: " << c.text;
+  // From a heap copy of exactly the text's size, so that a parser reading a
+  // byte past the end (after a keyword that ends the text) is caught by the
+  // address sanitizer, not masked by a literal's terminating NUL.
+  const std::unique_ptr<char[]> exact(new char[c.text.size()]);
+  std::memcpy(exact.get(), c.text.data(), c.text.size());
+  EXPECT_EQ(Describe(JSON::Parse(std::string_view(exact.get(), c.text.size()))), c.tree) << "text: " << c.text;
 }
 
 const ParseCase kParseCases[] = {
@@ -37,6 +44,10 @@ const ParseCase kParseCases[] = {
     {"LeadingWhitespace", "\n\t [1]", "[1]"},
     // Keywords
     {"TrueFollowedByDigit", "true1", "true"},
+    {"TrueIsTheWholeText", "true", "true"},
+    {"FalseIsTheWholeText", "false", "false"},
+    {"NullIsTheWholeText", "null", "null"},
+    {"KeywordEndsTheLastMember", "{\"a\":1,\"b\":false}", "{\"a\":1,\"b\":false}"},
     {"Keywords", "[true,false,null]", "[true,false,null]"},
     {"IncompleteNull", "nul", "~"},
     {"IncompleteFalse", "fals", "~"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -197,6 +198,20 @@ TEST(ApplyEllipsisTest, ShortTextsStayAndTinyWidthsGiveTheDots) {
   EXPECT_EQ(StringProcessor::applyEllipsis("Play", style, width + 1), "Play");
   EXPECT_EQ(StringProcessor::applyEllipsis("", style, 10), "");
   EXPECT_EQ(StringProcessor::applyEllipsis("Play", style, 1), "...");
+}
+
+// Only a text narrower than its box stays whole; one exactly as wide is cut.
+TEST(ApplyEllipsisTest, ATextExactlyAsWideAsItsBoxIsCut) {
+  const text::TextStyle style{24.0f, false, false};
+  const std::string title = "Dance Floor";
+  const float width = text::MeasureTextWidth(title, style);
+  ASSERT_GT(width, 0.0f);
+  EXPECT_EQ(StringProcessor::applyEllipsis(title, style, std::nextafter(width, 1e9f)), title);
+  const std::string cut = StringProcessor::applyEllipsis(title, style, width);
+  EXPECT_NE(cut, title);
+  ASSERT_GE(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_LE(text::MeasureTextWidth(cut, style), width);
 }
 
 }  // namespace

@@ -67,6 +67,28 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, PopupTimeoutTest,
                                            TimeoutCase{"Stays", 0, 4.8, false}),
                          [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
+// A popup that replaces a timed one on its layer gets its own full time,
+// counted from when it is shown, not what was left of its predecessor's.
+TEST_F(PopupChainTest, AReplacingPopupGetsItsOwnFullTimeout) {
+  UiLayer* layer = manager->appPopupLayer();
+  WeakRef<UiScreen> first = PlainScreen("First");
+  manager->DisplayAppPopupScreen(first.Get(), 5, false, UiSounds::SoundIds::NotifWarning);
+  driver.Step();
+  ASSERT_EQ(Popups(layer)->shownScreen(), first.Get());
+  Seconds(3);
+  ASSERT_TRUE(first);
+
+  WeakRef<UiScreen> second = PlainScreen("Second");
+  manager->DisplayAppPopupScreen(second.Get(), 5, false, UiSounds::SoundIds::NotifWarning);
+  ASSERT_TRUE(Until([&] { return Popups(layer)->shownScreen() == second.Get(); }));
+  EXPECT_FALSE(first);
+  Seconds(4.5);
+  EXPECT_TRUE(second) << "left with what remained of the first popup's time";
+  EXPECT_TRUE(Visible(layer));
+  Seconds(1.5);
+  EXPECT_FALSE(second);
+}
+
 TEST_F(PopupChainTest, ClearingALayerFadesItsPopupOutAndLeavesItIdle) {
   UiLayer* layer = manager->waitingLayer();
   WeakRef<UiScreen> popup = PlainScreen("Waiting");

@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "json/json.h"
 #include "testing/temp_dir.h"
+#include "testing/test_ports.h"
 
 namespace kx::shell_testing {
 namespace {
@@ -42,17 +43,7 @@ constexpr char kV2[] = "v2.kx.controller.discovery";
 constexpr auto kStartLimit = 60s;
 constexpr auto kRunLimit = 120s;
 
-uint16_t FreePort(int type) {
-  int fd = socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+uint16_t FreePort(int type) { return kx::testing::ReserveLoopbackPort(type); }
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

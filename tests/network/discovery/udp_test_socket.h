@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "testing/test_ports.h"
+
 namespace kx::testing {
 
 struct Datagram {
@@ -81,11 +83,8 @@ class UdpTestSocket {
   bool bound_ = false;
 };
 
-// A loopback port free a moment ago, for a socket whose port must be known
-// before another side starts (the phone's answer port).
-inline uint16_t FreeUdpPort() {
-  UdpTestSocket probe("127.0.0.1", 0);
-  return probe.port();
-}
+// A loopback port for a socket whose port must be known before another
+// side starts (the phone's answer port).
+inline uint16_t FreeUdpPort() { return ReserveLoopbackPort(SOCK_DGRAM); }
 
 }  // namespace kx::testing

@@ -111,6 +111,18 @@ TEST_F(MotionTest, AFrameWithNothingToSendKeepsTheTimeGatheredUntilAReadingComes
   EXPECT_EQ(batches[0].xs, (std::vector<float>{7}));
 }
 
+// The time gathered must be more than 50 ms: exactly 50 waits one frame more.
+TEST_F(MotionTest, TimeGatheredExactlyAtTheThresholdDoesNotSendYet) {
+  engine_->clock().targetFrameRate = 40;  // 25 ms frames, exact in binary
+  link().ReceiveText(kEnable);
+  FrameWith(1);  // 25 ms gathered
+  FrameWith(0);  // 50
+  FrameWith(0);  // exactly 50 before this frame: not yet; 75
+  EXPECT_TRUE(NewBatches().empty());
+  FrameWith(0);  // over 50: sent
+  EXPECT_EQ(NewBatches().size(), 1u);
+}
+
 TEST_F(MotionTest, StopAndStartNumberAgainFromZeroAndKeepTheQueue) {
   link().ReceiveText(kEnable);
   for (int i = 0; i < 4; ++i) FrameWith(5, static_cast<float>(i * 5));

@@ -254,6 +254,28 @@ TEST_F(ScrollerMotionTest, NestedDragsGoToTheScrollerAlongTheirAxis) {
   }
 }
 
+// Equal travel on both axes is not "mostly horizontal": the row lets the
+// drag go and the enclosing vertical list takes it.
+TEST_F(ScrollerMotionTest, AnExactlyDiagonalDragGoesToTheVerticalList) {
+  Scroller* list = MakeScroller(ScrollDirection::Vertical, 40, 600, 1000, 1200, "test_row");
+  Fill(list, 5);
+  list->FocusItem(0, 0);
+  driver.Step();
+  driver.Step();
+  Scroller* row = list->itemViews().at(0)->GetComponent<Scroller>();
+  ASSERT_NE(row, nullptr);
+
+  const Vector2 from{kCentreX, 1200};
+  input.finger.Press(from);
+  input.finger.MoveTo(from + Vector2{-30, 30});
+  input.finger.MoveTo(from + Vector2{-330, 330});
+  EXPECT_TRUE(row->parentScrolling());
+  EXPECT_EQ(list->userInteraction(), UserInteractionType::Dragging);
+  EXPECT_NEAR(row->ContentPosition(), 0, 0.01f);
+  EXPECT_LT(list->ContentPosition(), -100);
+  input.finger.Release();
+}
+
 TEST_F(ScrollerMotionTest, FreeWheelSlowsDownOrSpringsBackAndStops) {
   struct Case {
     const char* name;
