@@ -211,6 +211,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
+    } else if (a == "--lang" && v == "all") {
+      o.galleryAllLanguages = true;
     } else if (a == "--lang") {
       const auto codes = platform::ParseLocaleName(v);
       if (v.empty() || !codes || platform::SystemLanguageFromCode(codes->language) == platform::SystemLanguage::Unknown) {
@@ -252,6 +254,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
   if (o.scriptFile && !o.headless) return fail("--script needs --headless");
+  if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
   return result;
 }
@@ -279,10 +282,14 @@ an explicit URL reaches further.
   --motion synthetic|replay:FILE
                              the accelerometer: the synthetic dancer, or a
                              recording of "t,x,y,z" lines
-  --events                   one JSON line on stdout per session event
+  --events                   one JSON line on stdout per event (session,
+                             screens, popups, sounds, commands, script steps)
   --for SECONDS              end the run after this long
   --lang CODE                the language (fr, pt-BR, ja, ...)
-  --gallery DIR              with --headless: a PNG per template, then exit
+  --gallery DIR [--lang CODE|all]
+                             with --headless: a PNG of every screen and popup
+                             (assets/gallery samples), then exit; all: a
+                             folder per language
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
   --script FILE              with --headless: play the player's script FILE

@@ -63,8 +63,10 @@ struct ShellOptions {
   // with it.
   std::optional<std::string> scriptFile;
 
-  // Headless: a PNG per template into this folder, then exit.
+  // Headless: a PNG of every screen of the gallery's samples into this
+  // folder, then exit; with galleryAllLanguages, a folder per language.
   std::optional<std::string> galleryDir;
+  bool galleryAllLanguages = false;
   // Headless: a PNG of the phone's screen after that many seconds.
   std::optional<std::string> screenshotFile;
   double screenshotAfterSeconds = 0;
