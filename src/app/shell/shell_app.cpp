@@ -24,6 +24,7 @@
 #include "platform/sensors/synthetic_dancer.h"
 #include "platform/ui/desktop/desktop_host.h"
 #include "platform/ui/gallery/gallery.h"
+#include "platform/ui/audio/audio_device.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
 
@@ -121,6 +122,8 @@ int RunGalleryOnly(const ShellOptions& options) {
 }  // namespace
 
 int RunShell(const ShellOptions& options) {
+  // Nobody hears a headless run: it opens no sound device at all.
+  if (options.headless) platform::AudioDevice::StaySilent("headless run");
   if (options.galleryDir) return RunGalleryOnly(options);
 
   std::optional<ConsoleServer> console;

@@ -351,7 +351,7 @@ TEST_F(AppProcessTest, TheGalleryHasAPictureOfEveryTemplate) {
   const fs::path out = dir_.path() / "gallery";
   EXPECT_EQ(RunApp({"--headless", "--gallery", out.string()}), 0) << Diagnostics();
   size_t templates = 0;
-  for (const auto& entry : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/assets/layouts")) {
+  for (const auto& entry : fs::directory_iterator(std::string(KX_BINARY_DIR) + "/assets/layouts")) {
     if (entry.path().extension() != ".json") continue;
     ++templates;
     const fs::path picture = out / (entry.path().stem().string() + ".png");
