@@ -7,11 +7,13 @@
 #include <memory>
 #include <sstream>
 
+#include "app/audio/audio_manager.h"
 #include "app/shell/command_line.h"
 #include "app/shell/session_event_printer.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
+#include "localization/localization_manager.h"
 #include "network/discovery/discovery_settings.h"
 #include "online/sdk/local_crvservices.h"
 #include "platform/engine/engine.h"
@@ -23,8 +25,8 @@
 #include "platform/sensors/replay_accelerometer.h"
 #include "platform/sensors/synthetic_dancer.h"
 #include "platform/ui/desktop/desktop_host.h"
-#include "platform/ui/gallery/gallery.h"
 #include "platform/ui/audio/audio_device.h"
+#include "platform/ui/gallery/gallery.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
 
@@ -112,6 +114,13 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
 
 int RunGalleryOnly(const ShellOptions& options) {
   RegisterAppComponents();
+  // The templates' texts and sound containers look for the app's managers,
+  // as they would in the start scene: without them every text of the string
+  // table would be left empty and every sound container would complain.
+  Engine engine;
+  Element* managers = engine.CreateElement("GalleryManagers");
+  managers->AddComponent<LocalizationManager>();
+  managers->AddComponent<AudioManager>();
   const ui::GalleryResult result = ui::RunGallery(ui::TemplateLibrary::Default(), *options.galleryDir);
   std::printf("gallery: %zu written, %zu failed, in %s\n", result.written.size(), result.failed.size(),
               options.galleryDir->c_str());
@@ -124,6 +133,7 @@ int RunGalleryOnly(const ShellOptions& options) {
 int RunShell(const ShellOptions& options) {
   // Nobody hears a headless run: it opens no sound device at all.
   if (options.headless) platform::AudioDevice::StaySilent("headless run");
+  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.galleryDir) return RunGalleryOnly(options);
 
   std::optional<ConsoleServer> console;
@@ -133,7 +143,6 @@ int RunShell(const ShellOptions& options) {
     console = built;
   }
   if (!InstallMotion(options)) return 2;
-  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
   gStopRequested.store(false);
   InstallSignalHandlers();
