@@ -4,10 +4,8 @@
 // the disk cache (read and decode) against when it is not (a download from
 // a loopback server, decode and the cache write).
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,37 +60,9 @@ const std::string& PngBytes() {
   return bytes;
 }
 
+// A gradient, as a cover photo is: flat colour would decode unrealistically fast.
 const std::string& JpegBytes() {
-  static const std::string bytes = [] {
-    const ui::RgbaImage image = Gradient(kSide, kSide);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kSide;
-    info.image_height = kSide;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(kSide * 3);
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = image.pixels[static_cast<size_t>((y * kSide + x) * 4 + c)];
-      }
-      JSAMPROW pointer = row.data();
-      jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
-  }();
+  static const std::string bytes = kx::ResourceLoading::testing::JpegBytes(kSide, kSide);
   return bytes;
 }
 
