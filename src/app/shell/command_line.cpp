@@ -272,7 +272,8 @@ an explicit URL reaches further.
                              or https://HOST:PORT) speaking protocol P
     --punch                  the console connects back (punch mode)
     --pin-cert FILE          pin the public key of this PEM certificate
-  --discover                 run one discovery round at start
+  --discover                 run one discovery round at start; prints the consoles
+                             found as a table (a JSON line with --events)
     --pairing-code CODE      add the console of this six-digit code
     --connect-first          connect to the first console found
     --lan                    the local network's broadcast instead of loopback

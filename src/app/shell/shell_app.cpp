@@ -32,6 +32,7 @@
 #include "platform/ui/input/headless_input.h"
 #include "platform/ui/input/pointer_input.h"
 #include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/audio/audio_device.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
 
@@ -152,6 +153,9 @@ int RunGalleryOnly(const ShellOptions& options) {
 }  // namespace
 
 int RunShell(const ShellOptions& options) {
+  // Nobody hears a headless run: it opens no sound device at all.
+  if (options.headless) platform::AudioDevice::StaySilent("headless run");
+  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.galleryDir) return RunGalleryOnly(options);
 
   ParsedScript script;
@@ -170,7 +174,6 @@ int RunShell(const ShellOptions& options) {
     console = built;
   }
   if (!InstallMotion(options)) return 2;
-  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
   gStopRequested.store(false);
   InstallSignalHandlers();
