@@ -68,7 +68,7 @@ const std::set<std::string>& ValueOptions() {
 }
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {
-      "--headless", "--punch", "--events", "--discover", "--connect-first", "--lan", "--controller-accelerometer",
+      "--headless", "--real-time", "--punch", "--events", "--discover", "--connect-first", "--lan", "--controller-accelerometer",
       "--help", "-h",
   };
   return options;
@@ -165,6 +165,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     const std::string v = ValueOptions().count(a) ? args[++i] : std::string();
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--real-time") {
+      o.realTime = true;
     } else if (a == "--connect") {
       std::string url;
       if (!NormalizePairingUrl(v, url, result.error)) return fail(result.error);
@@ -254,6 +256,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
   if (o.scriptFile && !o.headless) return fail("--script needs --headless");
+  if (o.realTime && !o.headless) return fail("--real-time goes with --headless");
   if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
   return result;
@@ -268,6 +271,7 @@ an explicit URL reaches further.
 
   --headless                 no window: the headless screen (virtual clock
                              unless the run uses the network)
+    --real-time              the real clock all the same
   --connect URL --protocol P connect to the console at URL (http://HOST:PORT
                              or https://HOST:PORT) speaking protocol P
     --punch                  the console connects back (punch mode)

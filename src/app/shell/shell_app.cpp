@@ -229,7 +229,8 @@ int RunShell(const ShellOptions& options) {
   LoadStartScene(*engine, std::move(settings));
 
   const bool virtualClock =
-      options.headless && !options.UsesNetwork() && (options.forSeconds || options.screenshotFile || options.scriptFile);
+      options.headless && !options.realTime && !options.UsesNetwork() &&
+      (options.forSeconds || options.screenshotFile || options.scriptFile);
   if (!options.headless) {
     ui::DesktopHost host(options.desktop);
     if (!host.Run(*engine)) {

@@ -51,6 +51,10 @@ struct ShellOptions {
   MotionSource motion = MotionSource::Default;
   std::string replayFile;
 
+  // Headless: the real clock even when no socket is opened (for threads
+  // that run by the wall clock, such as a background discovery).
+  bool realTime = false;
+
   // One JSON line on stdout per session event.
   bool events = false;
   // Seconds after which the run ends; none: it ends by itself (below).
