@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -26,21 +28,29 @@ namespace {
 // Frames the start scene may take to show its first screen.
 constexpr int kStartFrames = 120;
 
+// The application's own pages by their "show" name. A screen that the
+// console does not build adds its line here.
+const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>>& AppPages() {
+  static const std::map<std::string, std::function<void(UiManager&, const JSONPtr&)>> pages = {
+      {"landing", [](UiManager& ui, const JSONPtr&) { ui.DisplayLanding(true); }},
+      {"settings", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(false); }},
+      {"settingsFromGame", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(true); }},
+      {"tutorial", [](UiManager& ui, const JSONPtr&) { ui.ShowControllerTutorial(); }},
+  };
+  return pages;
+}
+
 // Shows one page; false with `error` set when the sample says nothing the
 // app can show.
 bool Show(UiManager& ui, const JSONPtr& spec, std::string& error) {
   if (spec->HasField("show")) {
     const std::string what = spec->GetFieldAsString("show");
-    if (what == "landing") {
-      ui.DisplayLanding(true);
-    } else if (what == "settings" || what == "settingsFromGame") {
-      ui.ShowSettings(what == "settingsFromGame");
-    } else if (what == "tutorial") {
-      ui.ShowControllerTutorial();
-    } else {
+    const auto page = AppPages().find(what);
+    if (page == AppPages().end()) {
       error = "unknown \"show\": " + what;
       return false;
     }
+    page->second(ui, spec->GetField("args"));
     return true;
   }
   if (JSONPtr message = spec->GetField("message"); message && message->IsObject()) {

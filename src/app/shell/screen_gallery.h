@@ -2,8 +2,10 @@
 // [--lang CODE|all]`, and the text-fit check of the test suite.
 //
 // Each JSON file of <assets>/gallery/ is one page, filled with sample data:
-//   {"show": "landing" | "settings" | "settingsFromGame" | "tutorial"}
-//       an application screen, as the app shows it;
+//   {"show": "landing" | "settings" | "settingsFromGame" | "tutorial",
+//    "args": {...}}   an application screen, as the app shows it (the
+//       names are a table in screen_gallery.cpp, where new screens add
+//       theirs);
 //   {"message": {...}}   an interface message as the console sends it
 //       (KX_PhoneUiSetupData ...), handed to the screen manager;
 //   {"keyboard": {"isPassword": false}}   the console's keyboard request.
