@@ -6,6 +6,9 @@
 BUILD      ?= build
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
+# make fuzz: seconds per target of the campaign, and targets run at once.
+FUZZ_CAMPAIGN_SECONDS ?= 300
+FUZZ_JOBS  ?= 1
 
 .PHONY: all setup build test test-plain test-asan test-tsan fuzz bench demo clean
 
@@ -30,8 +33,10 @@ test-asan:
 test-tsan:
 	bash scripts/test-all tsan
 
+# A campaign of FUZZ_CAMPAIGN_SECONDS per target, its corpus kept under
+# fuzz/corpus/ for the next one.
 fuzz:
-	bash scripts/test-all fuzz
+	FUZZ_SECONDS=$(FUZZ_CAMPAIGN_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz-campaign
 
 bench: build
 	bash scripts/bench
