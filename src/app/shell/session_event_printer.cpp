@@ -20,6 +20,7 @@ JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::
 
 // The player's text says little; these say what actually happened.
 void AddDisconnectCause(JSON& line, const CloseEventArgs& detail) {
+  if (detail.Code == 0 && detail.Cause.stage.empty()) return;  // raised without a connection's end
   line.SetField("closeCode", static_cast<int>(detail.Code));
   line.SetField("closeReason", detail.Reason);
   const CloseCause& cause = detail.Cause;

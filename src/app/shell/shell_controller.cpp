@@ -122,8 +122,9 @@ void ShellController::Update() {
         // Every connection ends with its disconnection, also when the
         // console ignores the close.
         log::Warning("[ShellController] Update - The session did not close in time; ending it");
-        scene_.session->EndNow("The console did not answer the close within " +
-                               std::to_string(options_.quitCloseWaitSeconds) + " s");
+        char wait[32];
+        std::snprintf(wait, sizeof wait, "%g", options_.quitCloseWaitSeconds);
+        scene_.session->EndNow(std::string("The console did not answer the close within ") + wait + " s");
       }
       engine().Quit();
     }

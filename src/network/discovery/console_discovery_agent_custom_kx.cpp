@@ -165,8 +165,10 @@ void ArmBroadcastTimerLocked(const std::shared_ptr<State>& state, uint64_t round
 void BeginReceiveLocked(const std::shared_ptr<State>& state, uint64_t round);
 
 // Under _pendingConsolesLock: whether a datagram of `sender` may wait. Each
-// sender holds at most its share; when the list is full, the sender holding
-// the most gives up its newest datagram to a sender holding fewer.
+// sender holds at most its share, its newest datagrams (a console's answer
+// that follows a burst of junk from the same host is kept); when the list
+// is full, the sender holding the most gives up its newest datagram to a
+// sender holding fewer.
 bool TakeSlot(State& state, const std::string& sender) {
   auto& pending = state._pendingConsoles;
   auto heldBy = [&](const std::string& who) {
@@ -174,7 +176,13 @@ bool TakeSlot(State& state, const std::string& sender) {
         std::count_if(pending.begin(), pending.end(), [&](const PendingDatagram& d) { return d.sourceIp == who; }));
   };
   const size_t mine = heldBy(sender);
-  if (mine >= state.settings.maxPendingPerSender) return false;
+  if (mine >= state.settings.maxPendingPerSender) {
+    if (mine == 0) return false;
+    pending.erase(std::find_if(pending.begin(), pending.end(),
+                               [&](const PendingDatagram& d) { return d.sourceIp == sender; }));
+    ++state.droppedDatagrams;
+    return true;
+  }
   if (pending.size() < state.settings.maxPendingDatagrams) return true;
   std::string greediest;
   size_t most = 0;

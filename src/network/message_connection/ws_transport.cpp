@@ -310,6 +310,14 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       if (!offered.empty()) request.set(http::field::sec_websocket_protocol, offered);
     }));
     ws_->read_message_max(options_.settings.maxMessageBytes);
+    // A peer that keeps the socket open after a closing handshake would
+    // otherwise hold the connection forever. The heartbeat watches the open
+    // connection, so there is no idle limit.
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = options_.settings.waitTime;
+    limits.idle_timeout = websocket::stream_base::none();
+    limits.keep_alive_pings = false;
+    ws_->set_option(limits);
     ws_->async_handshake(response_, options_.url.HostHeader(), options_.url.target,
                          [self = this->shared_from_this()](error_code ec) {
                            if (self->phase_ != Phase::Upgrading) return;
@@ -444,6 +452,17 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
   }
 
   void HeartbeatRound() {
+    if (!ws_->is_open()) {
+      // The stream is failing the connection on its own (the peer broke the
+      // protocol) and waits for the peer to hang up; it gets the close wait.
+      closeTimer_.expires_after(options_.settings.waitTime);
+      closeTimer_.async_wait([self = this->shared_from_this()](error_code ec) {
+        if (ec || self->phase_ != Phase::Open) return;
+        self->Finish(close_status::kAbnormal, "The console broke the WebSocket protocol and did not hang up",
+                     TimedOut("protocol", "close"));
+      });
+      return;
+    }
     // The unsolicited pong keeps idle-watching peers content; the ping is
     // the question that must be answered.
     ws_->async_pong({}, [self = this->shared_from_this()](error_code ec) {

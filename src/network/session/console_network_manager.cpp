@@ -386,8 +386,7 @@ void ConsoleNetworkManager::LogMessage(const JSONPtr& message, size_t bytes) con
 void ConsoleNetworkManager::HandleMessage(const JSONPtr& message, size_t bytes) {
   if (_connectionState == ConnectionState::Disconnected) return;
   if (!message) {
-    log::Warning(std::string(kTag) + "Update - Type Message dropped: the text was not JSON (" +
-                 std::to_string(bytes) + " bytes)");
+    log::Warning(std::string(kTag) + "Update - Type Message dropped: the text was not JSON");
     return;
   }
   LogMessage(message, bytes);

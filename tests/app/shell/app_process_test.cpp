@@ -189,7 +189,8 @@ TEST_F(AppProcessTest, ASessionOverPinnedTlsCarriesCommandsAndEndsCleanlyOnASign
             R"({"event":"OnConsoleConnected","gameVersion":2022,"titleID":"KXPA22001","protocolVersion":5,)"
             R"("platformName":"PS4","consoleName":"Kinexa Console Emulator"})");
   EXPECT_EQ(JSON::Stringify(Event("OnConsoleDisconnected")),
-            R"({"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true})");
+            R"({"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true,)"
+            R"("closeCode":1001,"closeReason":"CLOSE_GOING_AWAY","stage":"local"})");
   EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("Not a JSON object, not sent: this is not json"));
 
   const std::string summary = console.Summary();

@@ -13,7 +13,8 @@
 
 namespace kx::testing {
 
-RawWsPeer::RawWsPeer(std::function<std::string(const std::string&)> answer) {
+RawWsPeer::RawWsPeer(std::function<std::string(const std::string&)> answer, bool closeAfterClientClose)
+    : closeAfterClientClose_(closeAfterClientClose) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -82,7 +83,13 @@ void RawWsPeer::Run(std::function<std::string(const std::string&)> answer) {
   while (wait(client)) {
     ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
     if (n <= 0) break;
-    update([&](Observed& o) { o.received.append(buffer, static_cast<size_t>(n)); });
+    bool closed = false;
+    update([&](Observed& o) {
+      o.received.append(buffer, static_cast<size_t>(n));
+      closed = FirstCloseCode(o.received).has_value();
+    });
+    // Like most servers, it hangs up once the client has said goodbye.
+    if (closed && closeAfterClientClose_) break;
   }
   ::close(client);
   update([](Observed& o) { o.done = true; });

@@ -18,8 +18,11 @@ namespace kx::testing {
 
 class RawWsPeer {
  public:
-  // `answer` gets the request head and gives the bytes to send back.
-  explicit RawWsPeer(std::function<std::string(const std::string& request)> answer);
+  // `answer` gets the request head and gives the bytes to send back. The
+  // peer hangs up once the client's close frame came, unless told to keep
+  // the connection open.
+  explicit RawWsPeer(std::function<std::string(const std::string& request)> answer,
+                     bool closeAfterClientClose = true);
   ~RawWsPeer();
   RawWsPeer(const RawWsPeer&) = delete;
   RawWsPeer& operator=(const RawWsPeer&) = delete;
@@ -43,6 +46,7 @@ class RawWsPeer {
  private:
   void Run(std::function<std::string(const std::string&)> answer);
 
+  const bool closeAfterClientClose_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

@@ -71,6 +71,25 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"TextThatIsNotUtf8", std::string("\x81\x02\xFF\xFE", 4), 1007}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
+// A peer that breaks the protocol and then keeps the socket open cannot
+// hold the connection past the close wait.
+TEST(WsHostilePeerTest, APeerThatNeverHangsUpIsLeftWithinTheCloseWait) {
+  RawWsPeer peer([](const std::string& request) { return RawWsPeer::Upgrade(request, "kx") + std::string("\x83\x00", 2); },
+                 /*closeAfterClientClose=*/false);
+  WSMsgConnection::Settings settings = TestSettings();
+  settings.waitTime = 500ms;
+  settings.heartbeatPeriod = 100ms;
+  ConnectionRecorder recorder;
+  WSMsgConnection connection(LocalUrl(peer.port()), false, "", {"kx"}, settings);
+  recorder.Attach(connection);
+  const auto start = std::chrono::steady_clock::now();
+  connection.ConnectAsync();
+  ASSERT_TRUE(recorder.WaitForClose(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(RawWsPeer::FirstCloseCode(peer.Snapshot().received), 1002);
+  EXPECT_EQ(recorder.Snapshot().closes.at(0).Cause.timeout, "close");
+}
+
 TEST(WsHostilePeerTest, ARefusedUpgradeCarriesItsHttpStatus) {
   RawWsPeer peer([](const std::string&) {
     return std::string("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -90,7 +109,7 @@ TEST(WsHostilePeerTest, ARefusedUpgradeCarriesItsHttpStatus) {
 // header or a second request.
 TEST(WsHostilePeerTest, AnAddressWithLineBreaksOrSpacesIsNeverDialled) {
   log::LogCapture log;
-  for (const std::string path : {std::string("/smartphone\r\nX-Injected: 1"), std::string("/smart phone"),
+  for (const std::string& path : {std::string("/smartphone\r\nX-Injected: 1"), std::string("/smart phone"),
                                  std::string("/a\nb"), std::string("/a\0b", 4), std::string("/a\x7f")}) {
     RawWsPeer peer([](const std::string& request) { return RawWsPeer::Upgrade(request, "kx"); });
     ConnectionRecorder recorder;

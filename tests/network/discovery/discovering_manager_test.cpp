@@ -362,12 +362,13 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
                               std::string(9000, 'x') + R"("})";
   const BadAnswer bad[] = {
       {"", "[ConsoleDiscoveryAgentCustomKX] EndAsyncReceive - Byte message is empty, received nothing from UDP Client!"},
-      {"\xff\xfe{}", "Failed to convert discovery message (error: the message is not UTF-8 text)"},
+      // Not UTF-8, or not starting like an object: counted, never queued.
+      {"\xff\xfe{}", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
       {"{\"protocol\":\"v1.kx.controller.discovery\",\"titleId\":\"\xc0\xaf\"}",
-       "Failed to convert discovery message (error: the message is not UTF-8 text)"},
-      {"hello console", "Failed to convert discovery message (error: the message is not JSON)"},
-      {"[\"v1.kx.controller.discovery\"]",
-       "Failed to convert discovery message (error: The discovery answer is not a JSON object)"},
+       "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"hello console", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"[\"v1.kx.controller.discovery\"]", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"{not json", "Failed to convert discovery message (error: the message is not JSON)"},
       {R"({"protocol":")" + kV1 + R"(","titleId":"KXZZ99999"})",
        "Failed to convert discovery message (error: Unknown title id: KXZZ99999)"},
       {R"({"protocol":")" + kV1 + R"(","titleId":"fakeTitleId"})",
@@ -390,7 +391,10 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
       R"({"consoleName":"Good","titleId":"KXPA21001","pairingUrl":"http://127.0.0.1:9001","protocol":")" + kV1 + R"("})";
 
   UdpTestSocket console;
-  DiscoveryWorld world(UdpOptions(console.port(), std::chrono::milliseconds(1500)));
+  auto options = UdpOptions(console.port(), std::chrono::milliseconds(1500));
+  // All from one sender in one burst: room for every one of them.
+  options.udp.maxPendingPerSender = options.udp.maxPendingDatagrams;
+  DiscoveryWorld world(options);
   world.manager().Discover();
   auto query = console.Receive(2000);
   ASSERT_TRUE(query);
@@ -402,7 +406,7 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
   for (const BadAnswer& answer : bad) EXPECT_TRUE(log_.Contains(answer.logged)) << answer.logged;
   EXPECT_EQ(log_.Count("[ConsoleDiscoveryAgentCustomKX] EndAsyncReceive - Failed to convert the message from "
                        "127.0.0.1 into a console server."),
-            9u);
+            6u);
   ASSERT_EQ(world.results[0].consoles.size(), 1u);
   EXPECT_EQ(world.results[0].consoles[0].DisplayName, "Good");
   EXPECT_EQ(world.results[0].consoles[0].PairingUrl, "http://127.0.0.1:9001");

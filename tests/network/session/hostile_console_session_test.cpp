@@ -117,7 +117,9 @@ TEST_F(HostileConsoleTest, ASmallMessageIsLoggedWhole) {
 // still reports the one disconnection.
 TEST_F(HostileConsoleTest, EndNowReportsTheDisconnectionOfAConsoleThatIgnoresTheClose) {
   MakeSession({});
-  TestWsServer server({.keepReading = false});
+  testing::TestWsServerOptions notReading;
+  notReading.keepReading = false;
+  TestWsServer server(notReading);
   session_->Connect(ConsoleAt(server.port()));
   ASSERT_TRUE(RunUntil([&] { return events_->Count("OnConnectionOpened") == 1; }));
   session_->Disconnect();
