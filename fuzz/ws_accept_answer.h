@@ -1,8 +1,7 @@
 // The 101 answer a WebSocket server gives to a client's upgrade request.
 #pragma once
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include <boost/beast/websocket/detail/hybi13.hpp>
 
 #include <strings.h>
 
@@ -24,13 +23,10 @@ inline std::string AcceptAnswerFor(const std::string& request) {
     }
     at = end + 2;
   }
-  const std::string source = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest);
-  unsigned char accept[64] = {};
-  EVP_EncodeBlock(accept, digest, SHA_DIGEST_LENGTH);
+  boost::beast::websocket::detail::sec_ws_accept_type accept;
+  boost::beast::websocket::detail::make_sec_ws_accept(accept, key);
   return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-         std::string(reinterpret_cast<char*>(accept)) + "\r\nSec-WebSocket-Protocol: kx\r\n\r\n";
+         std::string(accept.data(), accept.size()) + "\r\nSec-WebSocket-Protocol: kx\r\n\r\n";
 }
 
 }  // namespace kx::fuzzing

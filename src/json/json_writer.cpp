@@ -4,17 +4,17 @@
 #include <cstring>
 
 #include "json/json.h"
+#include "json/json_text.h"
 #include "json/number_text.h"
 
 namespace LightJSON {
 namespace {
 
-// The escape letter for each byte the writer escapes, 0 for the rest; 'u'
-// for the control characters without a letter of their own, which are
-// written as \u00XX so that no raw control byte (NUL, ESC) leaves the writer.
+// The escape letter for each byte the writer escapes, 0 for the rest. The
+// control characters without a letter of their own go out as they are,
+// except in text for readers (below), where they are written as \u00XX.
 constexpr std::array<char, 256> kEscapes = [] {
   std::array<char, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = 'u';
   table['\\'] = '\\';
   table['"'] = '"';
   table['/'] = '/';
@@ -43,7 +43,10 @@ class Writer {
  public:
   // `limit`: stop once that many characters are written (the text may then
   // run a little over, and is cut by the caller).
-  explicit Writer(std::string& out, size_t limit = SIZE_MAX) : out_(out), limit_(limit) {}
+  // `escapeControls`: every control character is escaped, as JSON requires
+  // (for event lines and logs; the app's own reader drops "\u").
+  explicit Writer(std::string& out, size_t limit = SIZE_MAX, bool escapeControls = false)
+      : out_(out), limit_(limit), escapeControls_(escapeControls) {}
 
   // Iterative, so the depth of code-built values is not bounded by the stack.
   // True when the whole value was written.
@@ -153,7 +156,7 @@ class Writer {
         }
       }
       char escape = kEscapes[static_cast<unsigned char>(*c)];
-      if (escape == 'u') {
+      if (!escape && escapeControls_ && static_cast<unsigned char>(*c) < 0x20) {
         static constexpr char kHex[] = "0123456789abcdef";
         const auto byte = static_cast<unsigned char>(*c);
         // Six characters for one: room for the rest at two each again.
@@ -194,6 +197,7 @@ class Writer {
 
   std::string& out_;
   const size_t limit_;
+  const bool escapeControls_;
   bool cut_ = false;
   size_t used_ = 0;
   std::vector<Frame> stack_;
@@ -210,6 +214,12 @@ std::string JSON::Stringify(const JSON& value) {
 std::string JSON::Stringify(const JSONPtr& value) {
   if (!value) return "null";
   return Stringify(*value);
+}
+
+std::string StringifyForText(const JSON& value) {
+  std::string out;
+  Writer(out, SIZE_MAX, /*escapeControls=*/true).Write(value);
+  return out;
 }
 
 std::string JSON::StringifyPrefix(const JSON& value, size_t maxBytes, bool* complete) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "json/json_text.h"
 #include "network/console/console_type.h"
 #include "network/session/console_network_manager.h"
 
@@ -47,7 +48,9 @@ void SessionEventPrinter::Print(const std::string& event, const std::function<vo
   JSONPtr line = JSON::Object();
   line->SetField("event", event);
   if (fill) fill(*line);
-  sink_(JSON::Stringify(line));
+  // Raw control characters from the console would make the line invalid
+  // JSON and could drive the reader's terminal.
+  sink_(LightJSON::StringifyForText(*line));
 }
 
 void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {

@@ -6,8 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+#include <boost/beast/websocket/detail/hybi13.hpp>
 
 #include <cstring>
 
@@ -108,13 +107,10 @@ std::string RawWsPeer::Upgrade(const std::string& request, const std::string& pr
     if (end == std::string::npos) break;
     at = end + 2;
   }
-  const std::string source = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(source.data()), source.size(), digest);
-  unsigned char accept[64] = {};
-  EVP_EncodeBlock(accept, digest, SHA_DIGEST_LENGTH);
+  boost::beast::websocket::detail::sec_ws_accept_type accept;
+  boost::beast::websocket::detail::make_sec_ws_accept(accept, key);
   std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
-  reply += "Sec-WebSocket-Accept: " + std::string(reinterpret_cast<char*>(accept)) + "\r\n";
+  reply += "Sec-WebSocket-Accept: " + std::string(accept.data(), accept.size()) + "\r\n";
   if (!protocol.empty()) reply += "Sec-WebSocket-Protocol: " + protocol + "\r\n";
   return reply + "\r\n";
 }
