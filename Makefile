@@ -11,6 +11,9 @@ JOBS       ?= $(shell nproc)
 DEMO_TARGETS = kinexa-controller kx-console-emulator kx-service-emulator kx_generated_assets
 # A compiler cache, when the machine has one, makes rebuilds cheap.
 CCACHE     := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# make fuzz: seconds per target of the campaign, and targets run at once.
+FUZZ_CAMPAIGN_SECONDS ?= 300
+FUZZ_JOBS  ?= 1
 
 .PHONY: all setup build test test-plain test-asan test-tsan fuzz bench demo clean
 
@@ -35,8 +38,10 @@ test-asan:
 test-tsan:
 	bash scripts/test-all tsan
 
+# A campaign of FUZZ_CAMPAIGN_SECONDS per target, its corpus kept under
+# fuzz/corpus/ for the next one.
 fuzz:
-	FUZZ_SECONDS=$${FUZZ_SECONDS:-120} bash scripts/test-all fuzz
+	FUZZ_SECONDS=$(FUZZ_CAMPAIGN_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz-campaign
 
 bench: build
 	bash scripts/bench

@@ -177,6 +177,9 @@ class JSON {
   // must not contain itself.
   static std::string Stringify(const JSONPtr& value);
   static std::string Stringify(const JSON& value);
+  // The first `maxBytes` of Stringify's text (cut on a character boundary),
+  // without writing the rest; `complete` tells whether it is all of it.
+  static std::string StringifyPrefix(const JSON& value, size_t maxBytes, bool* complete = nullptr);
   // Deep copy through text (so numbers keep 15 significant digits and
   // entries with no value come back as NULL values); no value stays no value.
   static JSONPtr Clone(const JSONPtr& value);

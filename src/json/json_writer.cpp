@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "json/json.h"
+#include "json/json_text.h"
 #include "json/number_text.h"
 
 namespace LightJSON {
 namespace {
 
-// The escape letter for each byte the writer escapes, 0 for the rest.
+// The escape letter for each byte the writer escapes, 0 for the rest. The
+// control characters without a letter of their own go out as they are,
+// except in text for readers (below), where they are written as \u00XX.
 constexpr std::array<char, 256> kEscapes = [] {
   std::array<char, 256> table{};
   table['\\'] = '\\';
@@ -24,12 +27,12 @@ constexpr std::array<char, 256> kEscapes = [] {
 }();
 
 // True when one of the eight bytes may need an escape: a quote, a
-// backslash, a slash or a control character below 0x0E.
+// backslash, a slash or a control character (below 0x20).
 bool MayNeedEscape(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  uint64_t below = (word - kOnes * 0x0E) & ~word & kHighs;
+  uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
   return (below | hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\')) |
           hasZeroByte(word ^ (kOnes * '/'))) != 0;
 }
@@ -38,14 +41,21 @@ bool MayNeedEscape(uint64_t word) {
 // piece, cut to the written length at the end.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  // `limit`: stop once that many characters are written (the text may then
+  // run a little over, and is cut by the caller).
+  // `escapeControls`: every control character is escaped, as JSON requires
+  // (for event lines and logs; the app's own reader drops "\u").
+  explicit Writer(std::string& out, size_t limit = SIZE_MAX, bool escapeControls = false)
+      : out_(out), limit_(limit), escapeControls_(escapeControls) {}
 
   // Iterative, so the depth of code-built values is not bounded by the stack.
-  void Write(const JSON& root) {
+  // True when the whole value was written.
+  bool Write(const JSON& root) {
     if (Open(root)) {
-      while (!stack_.empty()) Step();
+      while (!stack_.empty() && used_ < limit_) Step();
     }
     out_.resize(used_);
+    return stack_.empty() && used_ <= limit_ && !cut_;
   }
 
  private:
@@ -125,6 +135,11 @@ class Writer {
   }
 
   void WriteString(std::string_view text) {
+    // A bounded write never escapes more of a long text than it can keep.
+    if (limit_ != SIZE_MAX && text.size() > limit_ - std::min(used_, limit_)) {
+      text = text.substr(0, limit_ - std::min(used_, limit_) + 1);
+      cut_ = true;
+    }
     char* out = Reserve(text.size() * 2 + 2);
     *out++ = '"';
     const char* c = text.data();
@@ -141,7 +156,17 @@ class Writer {
         }
       }
       char escape = kEscapes[static_cast<unsigned char>(*c)];
-      if (escape) {
+      if (!escape && escapeControls_ && static_cast<unsigned char>(*c) < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(*c);
+        // Six characters for one: room for the rest at two each again.
+        used_ = static_cast<size_t>(out - out_.data());
+        out = Reserve(6 + static_cast<size_t>(end - c) * 2 + 1);
+        std::memcpy(out, "\\u00", 4);
+        out[4] = kHex[byte >> 4];
+        out[5] = kHex[byte & 0xF];
+        out += 6;
+      } else if (escape) {
         out[0] = '\\';
         out[1] = escape;
         out += 2;
@@ -171,6 +196,9 @@ class Writer {
   }
 
   std::string& out_;
+  const size_t limit_;
+  const bool escapeControls_;
+  bool cut_ = false;
   size_t used_ = 0;
   std::vector<Frame> stack_;
 };
@@ -186,6 +214,25 @@ std::string JSON::Stringify(const JSON& value) {
 std::string JSON::Stringify(const JSONPtr& value) {
   if (!value) return "null";
   return Stringify(*value);
+}
+
+std::string StringifyForText(const JSON& value) {
+  std::string out;
+  Writer(out, SIZE_MAX, /*escapeControls=*/true).Write(value);
+  return out;
+}
+
+std::string JSON::StringifyPrefix(const JSON& value, size_t maxBytes, bool* complete) {
+  std::string out;
+  bool whole = Writer(out, maxBytes).Write(value) && out.size() <= maxBytes;
+  if (!whole && out.size() > maxBytes) {
+    size_t end = maxBytes;
+    // Never half a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+    out.resize(end);
+  }
+  if (complete) *complete = whole;
+  return out;
 }
 
 }  // namespace LightJSON

@@ -10,6 +10,7 @@
 
 #include "describe.h"
 #include "json/json.h"
+#include "json/json_text.h"
 #include "platform/log/log.h"
 
 namespace LightJSON {
@@ -136,6 +137,41 @@ TEST(WriteTest, StringEscapes) {
     // The reader gives the text back.
     EXPECT_EQ(JSON::Parse(c.written)->StringValue(), c.text);
   }
+}
+
+// Lines for people and other programs (event lines, logs) carry no raw
+// control byte; the stored and wire forms above keep theirs.
+TEST(WriteTest, TextForReadersEscapesEveryControlCharacter) {
+  JSONPtr value = JSON::Object();
+  value->SetField("t", std::string("a\0b\x1b[31m\x01\x1f\n\x7f", 12) + std::string(20, 'z') + "\x0e");
+  EXPECT_EQ(StringifyForText(*value),
+            R"({"t":"a\u0000b\u001b[31m\u0001\u001f\n)" "\x7f" + std::string(20, 'z') + R"(\u000e"})");
+}
+
+TEST(WriteTest, APrefixStopsAtItsLimitOnACharacterBoundary) {
+  JSONPtr value = JSON::Object();
+  value->SetField("__class", "Big");
+  value->SetField("pad", std::string(1 << 20, 'x'));
+  value->SetField("after", JSON::Array({JSON::Number(1), JSON::Number(2)}));
+  bool complete = true;
+  std::string prefix = JSON::StringifyPrefix(*value, 1024, &complete);
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(prefix.size(), 1024u);
+  EXPECT_EQ(JSON::Stringify(*value).substr(0, 1024), prefix);
+
+  // Never half of a multi-byte character.
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "\xC3\xA9";
+  prefix = JSON::StringifyPrefix(*JSON::String(text), 101, &complete);
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(prefix.size(), 101u);  // the quote and fifty characters
+  EXPECT_EQ(static_cast<unsigned char>(prefix.back()), 0xA9);
+
+  JSONPtr small = JSON::Array({JSON::String("a\tb"), JSON::Number(3)});
+  EXPECT_EQ(JSON::StringifyPrefix(*small, 1024, &complete), JSON::Stringify(*small));
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(JSON::StringifyPrefix(*small, 10, &complete), R"(["a\tb",3])");
+  EXPECT_TRUE(complete) << "exactly at the limit is whole";
 }
 
 // Long text is scanned eight bytes at a time; every byte value at every

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +32,28 @@ TEST(LogTest, CaptureSeesLinesWithLevelsFromEveryThread) {
   EXPECT_TRUE(capture.Has(Level::Warning, "two"));
   EXPECT_FALSE(capture.Has(Level::Info, "two"));
   EXPECT_EQ(capture.Count("from a worker"), 400u);
+}
+
+// Text from outside (a console's message, a service's answer) cannot break
+// a line of the log file or reach a terminal as control bytes.
+TEST(LogTest, ControlCharactersAreWrittenEscapedOnOneLine) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kx_log_test_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(file);
+  SetStderrEnabled(false);
+  SetFile(file.string());
+  LogCapture capture;
+  Info(std::string("a\r\nforged line\x1b[2J\tb\0c", 22));
+  SetFile("");
+  SetStderrEnabled(true);
+
+  std::ifstream in(file, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+  EXPECT_NE(written.find(R"( I a\r\nforged line\u001b[2J\tb\u0000c)"), std::string::npos) << written;
+  // Captures keep the text as it was given.
+  EXPECT_EQ(capture.Lines().at(0).text, std::string("a\r\nforged line\x1b[2J\tb\0c", 22));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "json/json_text.h"
 #include "network/console/console_type.h"
 #include "network/session/console_network_manager.h"
 
@@ -17,6 +18,19 @@ JSONPtr OptionalText(const std::optional<std::string>& text) { return text ? JSO
 
 // A message that did not come as a document still shows up, as null.
 JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::Null(); }
+
+// The player's text says little; these say what actually happened.
+void AddDisconnectCause(JSON& line, const CloseEventArgs& detail) {
+  if (detail.Code == 0 && detail.Cause.stage.empty()) return;  // raised without a connection's end
+  line.SetField("closeCode", static_cast<int>(detail.Code));
+  line.SetField("closeReason", detail.Reason);
+  const CloseCause& cause = detail.Cause;
+  if (!cause.stage.empty()) line.SetField("stage", cause.stage);
+  if (cause.httpStatus != 0) line.SetField("httpStatus", cause.httpStatus);
+  if (!cause.tlsVerdict.empty()) line.SetField("tlsVerdict", cause.tlsVerdict);
+  if (!cause.timeout.empty()) line.SetField("timeout", cause.timeout);
+  if (cause.peerCode != 0) line.SetField("peerCloseCode", static_cast<int>(cause.peerCode));
+}
 
 }  // namespace
 
@@ -34,7 +48,9 @@ void SessionEventPrinter::Print(const std::string& event, const std::function<vo
   JSONPtr line = JSON::Object();
   line->SetField("event", event);
   if (fill) fill(*line);
-  if (print_) sink_(JSON::Stringify(line));
+  // Raw control characters from the console would make the line invalid
+  // JSON and could drive the reader's terminal.
+  if (print_) sink_(LightJSON::StringifyForText(*line));
   OnPrinted.Raise(event, line);
 }
 
@@ -52,10 +68,11 @@ void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {
       j.SetField("consoleName", consoleName);
     });
   }));
-  bag.Track(s.OnConsoleDisconnected.Subscribe([this](const std::string& errorMessage, bool hadConnection) {
+  bag.Track(s.OnConsoleDisconnected.Subscribe([this, &s](const std::string& errorMessage, bool hadConnection) {
     Print("OnConsoleDisconnected", [&](JSON& j) {
       j.SetField("errorMessage", errorMessage);
       j.SetField("hadConnection", hadConnection);
+      AddDisconnectCause(j, s.disconnectDetail());
     });
   }));
   bag.Track(s.OnConsoleConnectionError.Subscribe([this](const std::string& errorMessage) {

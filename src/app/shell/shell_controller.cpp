@@ -25,8 +25,12 @@ void ShellController::Start() {
   if (session) {
     Track(session->OnConsoleConnected.Subscribe(
         [this](int32_t, const std::string&, int32_t, const std::string&, const std::string&) { established_ = true; }));
-    Track(session->OnConsoleDisconnected.Subscribe([this](const std::string& errorMessage, bool) {
+    Track(session->OnConsoleDisconnected.Subscribe([this, session](const std::string& errorMessage, bool) {
       log::Info("[ShellController] OnConsoleDisconnected - " + errorMessage);
+      if (options_.headless && !established_ && !failureExplained_) {
+        failureExplained_ = true;
+        ExplainFailure(session->disconnectDetail());
+      }
       if (options_.headless && connectStarted_) pendingEnd_ = "the session ended";
     }));
   }
@@ -49,6 +53,20 @@ void ShellController::Start() {
               (options_.pairingCode ? " with pairing code " + *options_.pairingCode : std::string()));
     scene_.discovery->Discover(options_.pairingCode);
   }
+}
+
+void ShellController::ExplainFailure(const CloseEventArgs& detail) const {
+  const CloseCause& cause = detail.Cause;
+  std::string line = "kinexa-controller: no session: " + (detail.Reason.empty() ? "the connection ended" : detail.Reason);
+  line += " (close " + std::to_string(detail.Code);
+  if (cause.httpStatus != 0) line += ", HTTP " + std::to_string(cause.httpStatus);
+  if (!cause.tlsVerdict.empty()) line += ", TLS " + cause.tlsVerdict;
+  if (!cause.timeout.empty()) line += ", time-out " + cause.timeout;
+  line += ")";
+  // One line whatever the console put in its reason.
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void ShellController::OnDiscoveryCompleted(const std::vector<ConsoleServer>& consoles) {
@@ -117,7 +135,14 @@ void ShellController::Update() {
   if (quitting_) {
     const bool closed = !scene_.session || scene_.session->connectionState() == ConnectionState::Disconnected;
     if (closed || now - quitStartedAt_ >= options_.quitCloseWaitSeconds) {
-      if (!closed) log::Warning("[ShellController] Update - The session did not close in time; quitting anyway");
+      if (!closed) {
+        // Every connection ends with its disconnection, also when the
+        // console ignores the close.
+        log::Warning("[ShellController] Update - The session did not close in time; ending it");
+        char wait[32];
+        std::snprintf(wait, sizeof wait, "%g", options_.quitCloseWaitSeconds);
+        scene_.session->EndNow(std::string("The console did not answer the close within ") + wait + " s");
+      }
       engine().Quit();
     }
   }

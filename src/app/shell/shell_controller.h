@@ -19,6 +19,7 @@
 #include "app/shell/shell_options.h"
 #include "app/shell/start_scene.h"
 #include "network/console/console_server.h"
+#include "network/message_connection/close_event_args.h"
 #include "platform/engine/component.h"
 
 namespace kx::shell {
@@ -66,6 +67,8 @@ class ShellController : public Component {
 
  private:
   void OnDiscoveryCompleted(const std::vector<ConsoleServer>& consoles);
+  // A headless run that got no session says why, in one line on stderr.
+  void ExplainFailure(const CloseEventArgs& detail) const;
   double Now() const;
 
   ShellOptions options_;
@@ -82,6 +85,7 @@ class ShellController : public Component {
   bool failed_ = false;
   bool scriptFailed_ = false;
   bool quitting_ = false;
+  bool failureExplained_ = false;
   double quitStartedAt_ = 0;
   std::optional<std::string> pendingEnd_;
 };

@@ -2,6 +2,7 @@
 
 #include "localization/localization_manager.h"
 #include "localization/string_ids.h"
+#include "network/console/pairing_url.h"
 #include "network/console/protocol_validator.h"
 #include "network/console/title_database.h"
 #include "network/console/validation_error.h"
@@ -12,6 +13,17 @@ using LightJSON::JSON;
 using LightJSON::JSONPtr;
 
 namespace {
+
+// Trailing slashes go first, as the descriptor keeps the URL without them.
+std::string CheckedPairingUrl(std::string url) {
+  url = ConsoleServer::WithoutTrailingSlashes(std::move(url));
+  if (auto problem = PairingUrlProblem(url)) throw ConsoleValidationError("Unusable pairing URL (" + *problem + ")");
+  return url;
+}
+
+std::string HostOfAddress(std::string_view address) {
+  return address.find(':') != std::string_view::npos ? "[" + std::string(address) + "]" : std::string(address);
+}
 
 ConsoleType ConsoleTypeOfTitle(const std::string& titleId) {
   std::optional<ConsoleType> type = TitleDatabase::ExtractConsoleType(titleId);
@@ -37,10 +49,9 @@ void ConsoleServer::ParseV1(const JSON& data, std::string_view sourceIp) {
   TitleId = data.GetFieldAsString("titleId");
   Platform = ConsoleTypeOfTitle(*TitleId);
   DisplayName = data.HasField("consoleName") ? data.GetFieldAsString("consoleName") : PlatformTypeToName(Platform);
-  PairingUrl = data.HasField("pairingUrl")
-                   ? data.GetFieldAsString("pairingUrl")
-                   : "http://" + std::string(sourceIp) + ":" + std::to_string(kDefaultPairingPort);
-  PairingUrl = WithoutTrailingSlashes(*PairingUrl);
+  PairingUrl = CheckedPairingUrl(data.HasField("pairingUrl")
+                                     ? data.GetFieldAsString("pairingUrl")
+                                     : "http://" + HostOfAddress(sourceIp) + ":" + std::to_string(kDefaultPairingPort));
 }
 
 void ConsoleServer::ParseV2(const JSON& data) { PairingCode = data.GetFieldAsString("pairingCode"); }
@@ -55,7 +66,10 @@ ConsoleServer ConsoleServer::BuildFromPairingCode(std::string pairingCode) {
 void ConsoleServer::AppendPairingInfo(const JSONPtr& json) {
   if (json && !json->IsObject()) throw ConsoleValidationError("The pairing information is not a JSON object");
   JSONPtr info = json ? json : JSON::Object();
-  PairingUrl = info->GetFieldAsString("pairingUrl");
+  // Before anything is set: a console with a bad address must not be kept.
+  const std::string pairingUrl = info->GetFieldAsString("pairingUrl");
+  CheckedPairingUrl(pairingUrl);
+  PairingUrl = pairingUrl;
   TlsCertificate = info->GetFieldAsString("tlsCertificate");
   TitleId = info->GetFieldAsString("titleId");
   DisplayName = info->GetFieldAsString("displayName");

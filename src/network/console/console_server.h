@@ -33,7 +33,8 @@ struct ConsoleServer {
   // A descriptor from a discovery answer sent from `sourceIp` (dotted form).
   // "protocol" decides the form: the legacy one (title and URL), the pairing
   // code one, or any other, which sets nothing else. Throws for an answer
-  // that is not a JSON object and for a legacy answer with an unknown title.
+  // that is not a JSON object, for a legacy answer with an unknown title and
+  // for one whose pairing URL fails PairingUrlProblem.
   static ConsoleServer FromJson(const LightJSON::JSONPtr& data, std::string_view sourceIp);
   // Legacy answer: "titleId", optional "consoleName" and "pairingUrl"; the
   // sender's address on port 8080 stands in for a missing URL.
@@ -44,7 +45,8 @@ struct ConsoleServer {
   static ConsoleServer BuildFromPairingCode(std::string pairingCode);
   // Completes a pairing-code descriptor from the online service's pairing
   // information. Throws for an unknown title id, leaving the fields set
-  // before the platform (URL, certificate, title, name, punch flag) set.
+  // before the platform (URL, certificate, title, name, punch flag) set, and
+  // for a pairing URL that fails PairingUrlProblem, before setting anything.
   void AppendPairingInfo(const LightJSON::JSONPtr& json);
 
   // Pairing-code descriptors: {protocol, pairingCode}; any other:

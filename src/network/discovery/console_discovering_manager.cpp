@@ -1,11 +1,15 @@
 #include "network/discovery/console_discovering_manager.h"
 
+#include <algorithm>
 #include <any>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
+#include "network/console/pairing_url.h"
 #include "network/discovery/console_discovery_agent_custom_kx.h"
 #include "network/discovery/discovery_agent_factory.h"
+#include "platform/engine/time.h"
 #include "platform/engine/weak_ref.h"
 #include "platform/log/log.h"
 
@@ -17,7 +21,15 @@ constexpr const char* kTag = "[ConsoleDiscoveringManager] ";
 
 bool NonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
 }  // namespace
+
+ConsoleDiscoveringManager::ConsoleDiscoveringManager() : ConsoleDiscoveringManager(Options()) {}
 
 ConsoleDiscoveringManager::ConsoleDiscoveringManager(Options options) : options_(std::move(options)) {}
 
@@ -123,6 +135,7 @@ void ConsoleDiscoveringManager::ResolvePairingCodes() {
   log::Info(std::string(kTag) + "ResolvePairingCodes - Start");
   connectionError.reset();
   auto pending = std::make_shared<int>(0);
+  auto unsettled = std::make_shared<std::vector<std::string>>();
   const uint64_t round = round_;
   WeakRef<ConsoleDiscoveringManager> weak(this);
   int total = 0;
@@ -134,10 +147,20 @@ void ConsoleDiscoveringManager::ResolvePairingCodes() {
                                               : Promise<LightJSON::JSONPtr>::Rejected();
     ++*pending;
     ++total;
+    unsettled->push_back(code);
     promise
-        .Then([weak, round, index](const LightJSON::JSONPtr& answer) {
+        .Then([weak, round, index, code](const LightJSON::JSONPtr& answer) {
           ConsoleDiscoveringManager* self = weak.Get();
           if (!self || self->round_ != round) return;
+          if (!answer || !answer->IsObject()) {
+            self->FailResolution(code, "the pairing answer is not a JSON object");
+            return;
+          }
+          const std::string url = ConsoleServer::WithoutTrailingSlashes(answer->GetFieldAsString("pairingUrl"));
+          if (auto problem = PairingUrlProblem(url)) {
+            self->FailResolution(code, "unusable pairing URL (" + *problem + ")");
+            return;
+          }
           self->_consoles[index].AppendPairingInfo(answer);
         })
         .Fail([weak, round, code](const std::any& error) {
@@ -151,17 +174,45 @@ void ConsoleDiscoveringManager::ResolvePairingCodes() {
             log::Error(std::string(kTag) + "ResolvePairingCodes - " + DescribePromiseError(error));
           }
         })
-        .Finally([pending] { --*pending; });
+        .Finally([pending, unsettled, code] {
+          --*pending;
+          auto it = std::find(unsettled->begin(), unsettled->end(), code);
+          if (it != unsettled->end()) unsettled->erase(it);
+        });
     log::Info(std::string(kTag) + "ResolvePairingCodes - Adding promise, total: " + std::to_string(total) + ".");
   }
   // Checked now and then once per frame (Update).
   pendingResolutions_ = std::move(pending);
+  unsettledCodes_ = std::move(unsettled);
+  resolutionStartedAt_ = Time::realtimeSinceStartup();
   CompleteWhenResolved();
 }
 
+void ConsoleDiscoveringManager::FailResolution(const std::string& code, const std::string& why) {
+  log::Error("Failed to get pairing info from RILO for pairing code " + code);
+  log::Error(std::string(kTag) + "ResolvePairingCodes - Unusable answer for pairing code " + code + ": " + why);
+  // The service answered, with nothing a console can be made of.
+  if (PlayerPairingCode() == code)
+    connectionError = HTTPReqStateStatusCode(HttpRequestState::Finished, 200);
+}
+
 void ConsoleDiscoveringManager::CompleteWhenResolved() {
-  if (!pendingResolutions_ || *pendingResolutions_ > 0) return;
+  if (!pendingResolutions_) return;
+  if (*pendingResolutions_ > 0) {
+    const double limit = options_.pairingResolutionTimeoutSeconds;
+    if (Time::realtimeSinceStartup() - resolutionStartedAt_ < limit) return;
+    log::Error(std::string(kTag) + "ResolvePairingCodes - Not resolved within " + FormatSeconds(limit) +
+               " s; the round ends without them");
+    const std::optional<std::string> player = PlayerPairingCode();
+    if (player && unsettledCodes_ &&
+        std::find(unsettledCodes_->begin(), unsettledCodes_->end(), *player) != unsettledCodes_->end()) {
+      connectionError = HTTPReqStateStatusCode(HttpRequestState::TimedOut, -1);
+    }
+    // Their late answers belong to no round.
+    ++round_;
+  }
   pendingResolutions_.reset();
+  unsettledCodes_.reset();
   CompleteDiscovery();
 }
 

@@ -45,9 +45,13 @@ class ConsoleDiscoveringManager : public Component {
     // The pairing code the connection flow holds when the codes are
     // resolved; null: the code given to the round's Discover.
     std::function<std::optional<std::string>()> playerPairingCode;
+    // The whole resolution of a round's pairing codes (every request it
+    // makes) ends within this many seconds: OnlineEngine.TimeoutDisconnection.
+    double pairingResolutionTimeoutSeconds = 20.0;
   };
 
-  explicit ConsoleDiscoveringManager(Options options = {});
+  ConsoleDiscoveringManager();
+  explicit ConsoleDiscoveringManager(Options options);
   ~ConsoleDiscoveringManager() override;
 
   // Starts a round; a non-empty `pairingCode` adds a console known only by
@@ -82,6 +86,8 @@ class ConsoleDiscoveringManager : public Component {
   void HandleOnCompleted();
   void ResolvePairingCodes();
   void CompleteWhenResolved();
+  // A resolution whose answer cannot make a console fails like a request.
+  void FailResolution(const std::string& code, const std::string& why);
   void CompleteDiscovery();
   std::optional<std::string> PlayerPairingCode() const;
 
@@ -98,6 +104,9 @@ class ConsoleDiscoveringManager : public Component {
   std::optional<std::string> roundPairingCode_;
   // Resolutions of the round still unsettled; null outside the wait.
   std::shared_ptr<int> pendingResolutions_;
+  double resolutionStartedAt_ = 0;
+  // The codes of the resolutions still unsettled.
+  std::shared_ptr<std::vector<std::string>> unsettledCodes_;
 };
 
 }  // namespace kx

@@ -76,6 +76,14 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// What a datagram must look like before it may wait for the frame thread:
+// UTF-8 text that starts like a JSON object. The full reading comes later.
+bool LooksLikeAnAnswer(std::string_view bytes) {
+  size_t first = bytes.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || bytes[first] != '{') return false;
+  return IsUtf8(bytes);
+}
+
 }  // namespace
 
 struct ConsoleDiscoveryAgentCustomKX::State {
@@ -97,6 +105,7 @@ struct ConsoleDiscoveryAgentCustomKX::State {
   std::mutex _pendingConsolesLock;
   std::vector<PendingDatagram> _pendingConsoles;
   size_t droppedDatagrams = 0;
+  size_t rejectedDatagrams = 0;
 };
 
 namespace {
@@ -155,6 +164,43 @@ void ArmBroadcastTimerLocked(const std::shared_ptr<State>& state, uint64_t round
 
 void BeginReceiveLocked(const std::shared_ptr<State>& state, uint64_t round);
 
+// Under _pendingConsolesLock: whether a datagram of `sender` may wait. Each
+// sender holds at most its share, its newest datagrams (a console's answer
+// that follows a burst of junk from the same host is kept); when the list
+// is full, the sender holding the most gives up its newest datagram to a
+// sender holding fewer.
+bool TakeSlot(State& state, const std::string& sender) {
+  auto& pending = state._pendingConsoles;
+  auto heldBy = [&](const std::string& who) {
+    return static_cast<size_t>(
+        std::count_if(pending.begin(), pending.end(), [&](const PendingDatagram& d) { return d.sourceIp == who; }));
+  };
+  const size_t mine = heldBy(sender);
+  if (mine >= state.settings.maxPendingPerSender) {
+    if (mine == 0) return false;
+    pending.erase(std::find_if(pending.begin(), pending.end(),
+                               [&](const PendingDatagram& d) { return d.sourceIp == sender; }));
+    ++state.droppedDatagrams;
+    return true;
+  }
+  if (pending.size() < state.settings.maxPendingDatagrams) return true;
+  std::string greediest;
+  size_t most = 0;
+  for (const PendingDatagram& d : pending) {
+    size_t held = heldBy(d.sourceIp);
+    if (held > most) {
+      most = held;
+      greediest = d.sourceIp;
+    }
+  }
+  if (most <= mine + 1) return false;
+  auto newest = std::find_if(pending.rbegin(), pending.rend(),
+                             [&](const PendingDatagram& d) { return d.sourceIp == greediest; });
+  pending.erase(std::next(newest).base());
+  ++state.droppedDatagrams;
+  return true;
+}
+
 void EndAsyncReceive(const std::shared_ptr<State>& state, uint64_t round, const std::shared_ptr<Receive>& receive,
                      const boost::system::error_code& ec, size_t bytes) {
   // A closed socket (the round's end) or any other receive failure ends the
@@ -171,16 +217,19 @@ void EndAsyncReceive(const std::shared_ptr<State>& state, uint64_t round, const 
   } else if (bytes > limit) {
     log::Error(std::string(kTag) + "EndAsyncReceive - Dropped a datagram from " +
                receive->sender.address().to_string() + ": longer than " + std::to_string(limit) + " bytes.");
+  } else if (!LooksLikeAnAnswer(std::string_view(receive->buffer.data(), bytes))) {
+    std::lock_guard<std::mutex> lock(state->_pendingConsolesLock);
+    ++state->rejectedDatagrams;
   } else {
     PendingDatagram datagram{std::string(receive->buffer.data(), bytes), receive->sender.address().to_string()};
     std::lock_guard<std::mutex> lock(state->_pendingConsolesLock);
     auto& pending = state->_pendingConsoles;
     // A console repeating itself between two frames is one answer.
     if (std::find(pending.begin(), pending.end(), datagram) == pending.end()) {
-      if (pending.size() < state->settings.maxPendingDatagrams) {
-        pending.push_back(std::move(datagram));
-      } else {
+      if (!TakeSlot(*state, datagram.sourceIp)) {
         ++state->droppedDatagrams;
+      } else {
+        pending.push_back(std::move(datagram));
       }
     }
   }
@@ -242,6 +291,7 @@ void ConsoleDiscoveryAgentCustomKX::Discover() {
       std::lock_guard<std::mutex> pendingLock(state._pendingConsolesLock);
       state._pendingConsoles.clear();
       state.droppedDatagrams = 0;
+      state.rejectedDatagrams = 0;
     }
     std::string error;
     boost::system::error_code ec;
@@ -289,10 +339,16 @@ void ConsoleDiscoveryAgentCustomKX::Update() {
   State& state = *state_;
   std::vector<PendingDatagram> pending;
   size_t dropped = 0;
+  size_t rejected = 0;
   {
     std::lock_guard<std::mutex> lock(state._pendingConsolesLock);
     pending.swap(state._pendingConsoles);
     dropped = std::exchange(state.droppedDatagrams, 0);
+    rejected = std::exchange(state.rejectedDatagrams, 0);
+  }
+  if (rejected > 0) {
+    log::Warning(std::string(kTag) + "Update - Ignored " + std::to_string(rejected) +
+                 " datagrams that are not JSON objects in UTF-8.");
   }
   if (dropped > 0) {
     log::Warning(std::string(kTag) + "Update - Dropped " + std::to_string(dropped) +

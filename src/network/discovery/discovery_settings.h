@@ -24,6 +24,9 @@ struct DiscoverySettings {
   // Datagrams waiting for the frame thread; more are dropped (and counted)
   // until the next frame takes them.
   size_t maxPendingDatagrams = 64;
+  // Of those, what one sender may hold, so that a chatty host cannot crowd
+  // out the others.
+  size_t maxPendingPerSender = 8;
   // Consoles one round may report; a network that answers with endless
   // distinct descriptors cannot grow the lists further.
   size_t maxConsolesPerRound = 256;

@@ -124,7 +124,7 @@ void WSMsgConnection::OnTransportOpen() {
 }
 
 void WSMsgConnection::OnTransportMessage(std::string text) {
-  onMessage(JSONMessageEventArgs{LightJSON::JSON::TryParse(text)});
+  onMessage(JSONMessageEventArgs{LightJSON::JSON::TryParse(text), text.size()});
 }
 
 void WSMsgConnection::OnTransportPunch(uint16_t port) {
@@ -132,9 +132,9 @@ void WSMsgConnection::OnTransportPunch(uint16_t port) {
   onPunch(PunchEventArgs{port, PunchConsoleAddress(url_)});
 }
 
-void WSMsgConnection::OnTransportClose(uint16_t code, std::string reason) {
+void WSMsgConnection::OnTransportClose(uint16_t code, std::string reason, const CloseCause& cause) {
   log::Info("[WSMsgConnection] OnClose - Code " + std::to_string(code) + ", reason: " + reason);
-  onClose(CloseEventArgs{code, std::move(reason)});
+  onClose(CloseEventArgs{code, std::move(reason), cause});
 }
 
 }  // namespace kx

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "network/message_connection/receive_window.h"
 
 namespace kx {
 
@@ -23,6 +26,10 @@ struct WSMsgConnectionSettings {
   std::size_t maxMessageBytes = 1024 * 1024;
   // Punch mode: the local address the listener binds to (all IPv4 addresses).
   std::string punchListenAddress = "0.0.0.0";
+  // Received messages waiting for their reader; when full, the connection
+  // stops reading from the socket until the reader makes room. None: no
+  // bound (the reader keeps up by itself).
+  std::shared_ptr<ReceiveWindow> receiveWindow;
 };
 
 }  // namespace kx

@@ -11,9 +11,11 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -47,6 +49,28 @@ std::string JoinProtocols(const std::vector<std::string>& protocols) {
     joined += p;
   }
   return joined;
+}
+
+CloseCause Cause(std::string stage) {
+  CloseCause cause;
+  cause.stage = std::move(stage);
+  return cause;
+}
+
+CloseCause TimedOut(std::string stage, std::string limit) {
+  CloseCause cause = Cause(std::move(stage));
+  cause.timeout = std::move(limit);
+  return cause;
+}
+
+// The status the stream itself sent when it failed the connection for a
+// frame the peer should not have sent.
+uint16_t SentStatusOf(const boost::system::error_code& ec) {
+  namespace ws = boost::beast::websocket;
+  if (ec == ws::error::message_too_big) return 1009;
+  if (ec == ws::error::bad_frame_payload) return 1007;
+  if (ec == ws::condition::protocol_violation) return 1002;
+  return 0;
 }
 
 std::string Trim(std::string_view text) {
@@ -87,7 +111,13 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
   void Start() override {
     if (phase_ != Phase::Idle) return;
     if (options_.startFailure) {
-      Finish(options_.startFailure->first, options_.startFailure->second);
+      Finish(options_.startFailure->first, options_.startFailure->second, Cause("address"));
+      return;
+    }
+    // The address goes into the request line and the Host header as it is.
+    if (HasControlOrSpace(options_.url.host) || HasControlOrSpace(options_.url.target)) {
+      log::Error("[WSMsgConnection] Connect - Refused an address with control characters or spaces");
+      Finish(close_status::kAbnormal, "Refused an address with control characters or spaces", Cause("address"));
       return;
     }
     if (options_.punch)
@@ -114,7 +144,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
         break;
       default:
         // Nothing to hand-shake yet: the attempt simply ends here.
-        Finish(code, std::move(reason));
+        Finish(code, std::move(reason), Cause("local"));
         return;
     }
     phase_ = Phase::Closing;
@@ -125,8 +155,10 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     closeTimer_.expires_after(options_.settings.waitTime);
     closeTimer_.async_wait([self = this->shared_from_this()](error_code ec) {
       if (ec || self->phase_ != Phase::Closing) return;
-      self->Finish(close_status::kAbnormal, "The close handshake did not complete within " +
-                                                std::to_string(self->options_.settings.waitTime.count()) + " ms");
+      self->Finish(close_status::kAbnormal,
+                   "The close handshake did not complete within " +
+                       std::to_string(self->options_.settings.waitTime.count()) + " ms",
+                   TimedOut("local", "close"));
     });
     websocket::close_reason frame(code);
     std::string clamped = ClampCloseReason(std::move(reason));
@@ -135,7 +167,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
                      [self = this->shared_from_this()](error_code ec) {
                        if (self->phase_ == Phase::Closed) return;
                        if (ec)
-                         self->Finish(close_status::kAbnormal, "Closing failed: " + ec.message());
+                         self->Finish(close_status::kAbnormal, "Closing failed: " + ec.message(), Cause("local"));
                        else
                          self->FinishLocalClose();
                      });
@@ -155,7 +187,8 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
                               if (self->phase_ != Phase::Resolving) return;
                               if (ec) {
                                 self->Finish(close_status::kAbnormal,
-                                             "Could not resolve " + self->options_.url.host + ": " + ec.message());
+                                             "Could not resolve " + self->options_.url.host + ": " + ec.message(),
+                                             Cause("resolve"));
                                 return;
                               }
                               self->Dial(results);
@@ -169,7 +202,8 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
           if (self->phase_ != Phase::Connecting) return;
           if (ec) {
             self->Finish(close_status::kAbnormal,
-                         "Could not connect to " + self->options_.url.HostHeader() + ": " + ec.message());
+                         "Could not connect to " + self->options_.url.HostHeader() + ": " + ec.message(),
+                         Cause("connect"));
             return;
           }
           self->OnSocketReady();
@@ -187,7 +221,8 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     tcp::endpoint local;
     if (!ec) local = acceptor_.local_endpoint(ec);
     if (ec) {
-      Finish(close_status::kAbnormal, "Could not listen for the console's connection: " + ec.message());
+      Finish(close_status::kAbnormal, "Could not listen for the console's connection: " + ec.message(),
+             Cause("listen"));
       return;
     }
 
@@ -199,12 +234,14 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     acceptTimer_.expires_after(options_.settings.acceptTimeout);
     acceptTimer_.async_wait([self = this->shared_from_this()](error_code ec) {
       if (ec || self->phase_ != Phase::Listening) return;
-      self->Finish(close_status::kNatPunchTimeout, "Timeout while waiting for a NAT punching connection");
+      self->Finish(close_status::kNatPunchTimeout, "Timeout while waiting for a NAT punching connection",
+                   TimedOut("listen", "accept"));
     });
     acceptor_.async_accept(Socket(), [self = this->shared_from_this()](error_code ec) {
       if (self->phase_ != Phase::Listening) return;
       if (ec) {
-        self->Finish(close_status::kAbnormal, "Accepting the console's connection failed: " + ec.message());
+        self->Finish(close_status::kAbnormal, "Accepting the console's connection failed: " + ec.message(),
+                     Cause("listen"));
         return;
       }
       // Exactly one connection: nobody else gets in once the console did.
@@ -239,7 +276,15 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       stream.async_handshake(ssl::stream_base::client, [self = this->shared_from_this()](error_code ec) {
         if (self->phase_ != Phase::TlsHandshake) return;
         if (ec) {
-          self->Finish(close_status::kTlsFailure, "TLS handshake failed: " + ec.message());
+          CloseCause cause = Cause("tls");
+          const long verdict = SSL_get_verify_result(self->ws_->next_layer().native_handle());
+          if (self->options_.pin && verdict == X509_V_ERR_CERT_REJECTED)
+            cause.tlsVerdict = "pin-mismatch";
+          else if (verdict != X509_V_OK)
+            cause.tlsVerdict = "untrusted";
+          else
+            cause.tlsVerdict = "failed";
+          self->Finish(close_status::kTlsFailure, "TLS handshake failed: " + ec.message(), std::move(cause));
           return;
         }
         self->Upgrade();
@@ -265,6 +310,14 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       if (!offered.empty()) request.set(http::field::sec_websocket_protocol, offered);
     }));
     ws_->read_message_max(options_.settings.maxMessageBytes);
+    // A peer that keeps the socket open after a closing handshake would
+    // otherwise hold the connection forever. The heartbeat watches the open
+    // connection, so there is no idle limit.
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = options_.settings.waitTime;
+    limits.idle_timeout = websocket::stream_base::none();
+    limits.keep_alive_pings = false;
+    ws_->set_option(limits);
     ws_->async_handshake(response_, options_.url.HostHeader(), options_.url.target,
                          [self = this->shared_from_this()](error_code ec) {
                            if (self->phase_ != Phase::Upgrading) return;
@@ -275,9 +328,12 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
   void OnUpgraded(error_code ec) {
     if (ec) {
       std::string reason = "WebSocket upgrade failed: " + ec.message();
-      if (ec == websocket::error::upgrade_declined)
-        reason += " (HTTP " + std::to_string(response_.result_int()) + ")";
-      Finish(close_status::kAbnormal, std::move(reason));
+      CloseCause cause = Cause("upgrade");
+      if (ec == websocket::error::upgrade_declined) {
+        cause.httpStatus = static_cast<int>(response_.result_int());
+        reason += " (HTTP " + std::to_string(cause.httpStatus) + ")";
+      }
+      Finish(close_status::kAbnormal, std::move(reason), std::move(cause));
       return;
     }
     // The server must settle on one of the offered subprotocols; a console
@@ -290,7 +346,8 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       Finish(close_status::kProtocolError,
              selected.empty() ? "The server selected none of the offered subprotocols (" + JoinProtocols(offered) + ")"
                               : "The server selected the subprotocol \"" + selected + "\", which was not offered (" +
-                                    JoinProtocols(offered) + ")");
+                                    JoinProtocols(offered) + ")",
+             Cause("upgrade"));
       return;
     }
     response_ = {};
@@ -318,27 +375,50 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     }
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
+    // Counted in before it is handed over, so that its reader cannot count
+    // it out first.
+    bool room = true;
+    if (listener_ && options_.settings.receiveWindow) room = options_.settings.receiveWindow->Add(text.size(), Resumer());
     if (listener_) listener_->OnTransportMessage(std::move(text));
+    if (!room) return;  // the reader's Release reads on
     if (phase_ == Phase::Open || phase_ == Phase::Closing) Read();
+  }
+
+  // Reads on, on the network thread, once the reader has made room.
+  std::function<void()> Resumer() {
+    return [weak = this->weak_from_this()] {
+      auto self = weak.lock();
+      if (!self) return;
+      asio::post(self->ws_->get_executor(), [self] {
+        if (self->phase_ == Phase::Open || self->phase_ == Phase::Closing) self->Read();
+      });
+    };
   }
 
   void OnReadFailed(error_code ec) {
     if (ec == websocket::error::closed) {
+      const auto& peer = ws_->reason();
       if (localClose_) {
-        FinishLocalClose();
+        FinishLocalClose(static_cast<uint16_t>(peer.code));
         return;
       }
-      const auto& peer = ws_->reason();
       uint16_t code = peer.code == websocket::close_code::none ? close_status::kNoStatus : peer.code;
-      Finish(code, std::string(peer.reason.data(), peer.reason.size()));
+      CloseCause cause = Cause("peer");
+      cause.peerCode = code;
+      Finish(code, std::string(peer.reason.data(), peer.reason.size()), std::move(cause));
       return;
     }
     if (ec == websocket::error::message_too_big) {
       Finish(close_status::kTooBig,
-             "Message larger than " + std::to_string(options_.settings.maxMessageBytes) + " bytes");
+             "Message larger than " + std::to_string(options_.settings.maxMessageBytes) + " bytes", Cause("read"));
       return;
     }
-    Finish(close_status::kAbnormal, "Connection lost: " + ec.message());
+    // The stream has already told the peer why, with this status.
+    if (uint16_t sent = SentStatusOf(ec)) {
+      Finish(sent, "The console broke the WebSocket protocol: " + ec.message(), Cause("protocol"));
+      return;
+    }
+    Finish(close_status::kAbnormal, "Connection lost: " + ec.message(), Cause("read"));
   }
 
   void WriteNext() {
@@ -350,7 +430,8 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       if (ec) {
         self->writing_ = false;
         self->queue_.clear();
-        if (self->phase_ == Phase::Open) self->Finish(close_status::kAbnormal, "Sending failed: " + ec.message());
+        if (self->phase_ == Phase::Open)
+          self->Finish(close_status::kAbnormal, "Sending failed: " + ec.message(), Cause("send"));
         return;
       }
       if (!self->queue_.empty() && self->phase_ == Phase::Open)
@@ -371,6 +452,17 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
   }
 
   void HeartbeatRound() {
+    if (!ws_->is_open()) {
+      // The stream is failing the connection on its own (the peer broke the
+      // protocol) and waits for the peer to hang up; it gets the close wait.
+      closeTimer_.expires_after(options_.settings.waitTime);
+      closeTimer_.async_wait([self = this->shared_from_this()](error_code ec) {
+        if (ec || self->phase_ != Phase::Open) return;
+        self->Finish(close_status::kAbnormal, "The console broke the WebSocket protocol and did not hang up",
+                     TimedOut("protocol", "close"));
+      });
+      return;
+    }
     // The unsolicited pong keeps idle-watching peers content; the ping is
     // the question that must be answered.
     ws_->async_pong({}, [self = this->shared_from_this()](error_code ec) {
@@ -379,8 +471,10 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
       self->pongTimer_.expires_after(self->options_.settings.waitTime);
       self->pongTimer_.async_wait([self](error_code ec) {
         if (ec || !self->awaitingPong_ || self->phase_ != Phase::Open) return;
-        self->Finish(close_status::kAbnormal, "No answer to the heartbeat ping within " +
-                                                  std::to_string(self->options_.settings.waitTime.count()) + " ms");
+        self->Finish(close_status::kAbnormal,
+                     "No answer to the heartbeat ping within " +
+                         std::to_string(self->options_.settings.waitTime.count()) + " ms",
+                     TimedOut("read", "ping"));
       });
       self->ws_->async_ping({}, [](error_code) {});
     });
@@ -395,13 +489,16 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
 
   // ---- the end ----
 
-  void FinishLocalClose() {
-    if (localClose_) Finish(localClose_->first, localClose_->second);
+  void FinishLocalClose(uint16_t peerCode = 0) {
+    if (!localClose_) return;
+    CloseCause cause = Cause("local");
+    cause.peerCode = peerCode;
+    Finish(localClose_->first, localClose_->second, std::move(cause));
   }
 
   // The single exit: tears everything down (closing the socket with no
   // status when it is still up) and reports the close once.
-  void Finish(uint16_t code, std::string reason) {
+  void Finish(uint16_t code, std::string reason, CloseCause cause) {
     if (phase_ == Phase::Closed) return;
     phase_ = Phase::Closed;
     error_code ignored;
@@ -421,7 +518,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     else
       queue_.clear();
     if (TransportListener* listener = std::exchange(listener_, nullptr))
-      listener->OnTransportClose(code, std::move(reason));
+      listener->OnTransportClose(code, std::move(reason), cause);
   }
 
   TransportOptions options_;

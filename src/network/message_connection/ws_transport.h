@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/message_connection/close_event_args.h"
 #include "network/message_connection/pinned_public_key.h"
 #include "network/message_connection/ws_msg_connection_settings.h"
 #include "network/message_connection/ws_url.h"
@@ -27,7 +28,7 @@ class TransportListener {
   virtual void OnTransportOpen() = 0;
   virtual void OnTransportMessage(std::string text) = 0;
   virtual void OnTransportPunch(uint16_t port) = 0;
-  virtual void OnTransportClose(uint16_t code, std::string reason) = 0;
+  virtual void OnTransportClose(uint16_t code, std::string reason, const CloseCause& cause) = 0;
 
  protected:
   ~TransportListener() = default;
@@ -48,6 +49,7 @@ struct TransportOptions {
 // Close statuses the transport reports for its own failures.
 namespace close_status {
 inline constexpr uint16_t kProtocolError = 1002;
+inline constexpr uint16_t kBadPayload = 1007;
 inline constexpr uint16_t kNoStatus = 1005;
 inline constexpr uint16_t kAbnormal = 1006;
 inline constexpr uint16_t kTooBig = 1009;

@@ -28,6 +28,13 @@ bool IsUInt32(std::string_view text) {
 
 }  // namespace
 
+bool HasControlOrSpace(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+  });
+}
+
 std::optional<WsUrl> WsUrl::Parse(std::string_view url) {
   WsUrl result;
   std::string_view rest;
@@ -39,6 +46,7 @@ std::optional<WsUrl> WsUrl::Parse(std::string_view url) {
   } else {
     return std::nullopt;
   }
+  if (HasControlOrSpace(rest)) return std::nullopt;
 
   size_t authorityEnd = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authorityEnd);

@@ -21,9 +21,14 @@ struct WsUrl {
   // True when the host is a numeric IPv4 or IPv6 address rather than a name.
   bool HostIsAddress() const;
 
-  // No value for anything that is not a ws/wss address with a host.
+  // No value for anything that is not a ws/wss address with a host, and for
+  // an address with spaces or control characters anywhere.
   static std::optional<WsUrl> Parse(std::string_view url);
 };
+
+// True when the text holds a space or a control byte: in an address they
+// would end the request line or a header early.
+bool HasControlOrSpace(std::string_view text);
 
 // The console's address as announced with a punch: the first non-empty
 // "/"-separated piece of the URL whose text before its first "." reads as an

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "app/core/pref_keys.h"
 #include "localization/localization_manager.h"
@@ -137,6 +138,8 @@ void ConsoleNetworkManager::Connect(const ConsoleServer& consoleServer) {
   }
   ++_connectGeneration;
   _closeQueuedWithoutConnection = false;
+  _disconnectDetail = {};
+  _receiveWindow = std::make_shared<ReceiveWindow>(_settings.maxQueuedMessageBytes);
   _console = consoleServer;
   _connectionState = ConnectionState::Connecting;
   _connectionTimer = 0;
@@ -159,6 +162,7 @@ void ConsoleNetworkManager::Connect(const ConsoleServer& consoleServer) {
     ConsoleConnectionRequest request{url, consoleServer.RequiresPunchPairing,
                                      consoleServer.TlsCertificate.value_or(""), {consoleServer.Protocol},
                                      _settings.connection};
+    request.settings.receiveWindow = _receiveWindow;
     try {
       if (_settings.connectionFactory) {
         _connection = _settings.connectionFactory(request);
@@ -178,7 +182,9 @@ void ConsoleNetworkManager::Connect(const ConsoleServer& consoleServer) {
     // Reported like any other failed attempt: one close, through the queue.
     log::Error(std::string(kTag) + "Connect - " + failure);
     _closeQueuedWithoutConnection = true;
-    Enqueue({WSEventType::Close, CloseObject(close_status::kAbnormal, failure)});
+    WSEvent close{WSEventType::Close, CloseObject(close_status::kAbnormal, failure)};
+    close.cause.stage = "address";
+    Enqueue(std::move(close));
     return;
   }
   Subscribe(*_connection);
@@ -197,6 +203,28 @@ void ConsoleNetworkManager::Disconnect() {
     _closeQueuedWithoutConnection = true;
     Enqueue({WSEventType::Close, CloseObject(kGoingAwayStatus, kGoingAwayReason)});
   }
+}
+
+void ConsoleNetworkManager::EndNow(const std::string& reason) {
+  if (_connectionState == ConnectionState::Disconnected) return;
+  log::Warning(std::string(kTag) + "EndNow - " + reason);
+  // Nothing the old connection queued may follow its end.
+  DropConnection();
+  {
+    std::lock_guard<std::mutex> lock(_wsEventsLock);
+    _wsEvents.clear();
+  }
+  CloseCause cause;
+  cause.stage = "local";
+  cause.timeout = "close";
+  HandleClose(CloseObject(close_status::kAbnormal, reason), cause);
+}
+
+size_t ConsoleNetworkManager::queuedMessageBytes() const {
+  std::lock_guard<std::mutex> lock(_wsEventsLock);
+  size_t bytes = 0;
+  for (const WSEvent& event : _wsEvents) bytes += event.bytes;
+  return bytes;
 }
 
 void ConsoleNetworkManager::Send(const JSONPtr& jsonObject) {
@@ -274,10 +302,14 @@ void ConsoleNetworkManager::Subscribe(MsgConnection& connection) {
   _connectionSubscriptions.push_back(
       connection.OnOpen.Subscribe([this](MsgConnection&) { Enqueue({WSEventType::Open, nullptr}); }));
   _connectionSubscriptions.push_back(connection.OnMessage.Subscribe(
-      [this](MsgConnection&, const JSONMessageEventArgs& args) { Enqueue({WSEventType::Message, args.Data}); }));
+      [this, window = _receiveWindow](MsgConnection&, const JSONMessageEventArgs& args) {
+        Enqueue({WSEventType::Message, args.Data, args.Size, window});
+      }));
   _connectionSubscriptions.push_back(
       connection.OnClose.Subscribe([this](MsgConnection&, const CloseEventArgs& args) {
-        Enqueue({WSEventType::Close, CloseObject(args.Code, args.Reason)});
+        WSEvent close{WSEventType::Close, CloseObject(args.Code, args.Reason)};
+        close.cause = args.Cause;
+        Enqueue(std::move(close));
       }));
   _connectionSubscriptions.push_back(
       connection.OnPunch.Subscribe([this](MsgConnection&, const PunchEventArgs& args) {
@@ -309,6 +341,9 @@ void ConsoleNetworkManager::Update() {
     } catch (const std::exception& e) {
       log::Error(std::string(kTag) + "Update - Handling an event failed: " + e.what());
     }
+    // Room again for the connection to read on.
+    if (event.window) std::exchange(event.window, nullptr)->Release(event.bytes);
+    event = {};
   }
   if (_connectionState == ConnectionState::Connecting) {
     _connectionTimer += Time::deltaTime();
@@ -330,10 +365,10 @@ void ConsoleNetworkManager::Handle(const WSEvent& event) {
       ConnectionOpened();
       break;
     case WSEventType::Message:
-      HandleMessage(event.message);
+      HandleMessage(event.message, event.bytes);
       break;
     case WSEventType::Close:
-      HandleClose(event.message);
+      HandleClose(event.message, event.cause);
       break;
     case WSEventType::Punch:
       HandlePunch(event.message);
@@ -343,13 +378,20 @@ void ConsoleNetworkManager::Handle(const WSEvent& event) {
   }
 }
 
-void ConsoleNetworkManager::HandleMessage(const JSONPtr& message) {
+void ConsoleNetworkManager::LogMessage(const JSONPtr& message, size_t bytes) const {
+  bool complete = false;
+  std::string text = JSON::StringifyPrefix(*message, _settings.messageLogBytes, &complete);
+  if (!complete) text += "... (" + std::to_string(bytes) + " bytes)";
+  log::Info(std::string(kTag) + "Update - Type Message: " + text);
+}
+
+void ConsoleNetworkManager::HandleMessage(const JSONPtr& message, size_t bytes) {
   if (_connectionState == ConnectionState::Disconnected) return;
   if (!message) {
     log::Warning(std::string(kTag) + "Update - Type Message dropped: the text was not JSON");
     return;
   }
-  log::Info(std::string(kTag) + "Update - Type Message: " + JSON::Stringify(message));
+  LogMessage(message, bytes);
   if (!message->IsObject()) {
     log::Warning(std::string(kTag) + "Update - Type Message ignored: not an object");
     return;
@@ -360,9 +402,10 @@ void ConsoleNetworkManager::HandleMessage(const JSONPtr& message) {
   }
 }
 
-void ConsoleNetworkManager::HandleClose(const JSONPtr& close) {
+void ConsoleNetworkManager::HandleClose(const JSONPtr& close, const CloseCause& cause) {
   log::Info(std::string(kTag) + "Update - Type Close");
   const int32_t code = ReadInt(close, "code");
+  _disconnectDetail = {static_cast<uint16_t>(code), ReadText(close, "reason"), cause};
   log::Info(std::string(kTag) + "Update - Close status " + std::to_string(code) + ", reason: " +
             ReadText(close, "reason"));
   if (code == kNoFreeSlotStatus) _disconnectionMessage = TooManyPlayersText();

@@ -116,6 +116,11 @@ class ConsoleNetworkManager : public Component {
   // Asks the connection to close with 1001 "CLOSE_GOING_AWAY"; the session
   // ends when the close comes back. Does nothing while disconnected.
   void Disconnect();
+  // Ends the attempt or session now, without waiting for the console's
+  // answer to a close: the connection is dropped and the close rule runs at
+  // once with 1006 and `reason`. For the app's quit when the console ignores
+  // the close. Does nothing while disconnected.
+  void EndNow(const std::string& reason);
   // Hands the document to the connection unchanged, whatever the state;
   // without a connection it is dropped.
   void Send(const JSONPtr& jsonObject);
@@ -150,6 +155,12 @@ class ConsoleNetworkManager : public Component {
   const std::string& platformName() const { return _platformName; }
   const std::string& consoleName() const { return _consoleName; }
   const Settings& settings() const { return _settings; }
+  // Why the last connection ended, as its transport told it: close status
+  // and reason with their cause. Set before OnConsoleDisconnected is raised
+  // and kept until the next Connect.
+  const CloseEventArgs& disconnectDetail() const { return _disconnectDetail; }
+  // Bytes of received messages waiting for the frame thread.
+  size_t queuedMessageBytes() const;
 
   // The newest protocol this phone speaks.
   static constexpr int32_t kMaxProtocolVersion = 5;
@@ -172,8 +183,9 @@ class ConsoleNetworkManager : public Component {
 
   // Frame side.
   void Handle(const WSEvent& event);
-  void HandleMessage(const JSONPtr& message);
-  void HandleClose(const JSONPtr& close);
+  void HandleMessage(const JSONPtr& message, size_t bytes);
+  void HandleClose(const JSONPtr& close, const CloseCause& cause);
+  void LogMessage(const JSONPtr& message, size_t bytes) const;
   void HandlePunch(const JSONPtr& punch);
   void DropConnection();
 
@@ -194,8 +206,11 @@ class ConsoleNetworkManager : public Component {
   // Connect made while reporting it.
   uint64_t _connectGeneration = 0;
 
-  std::mutex _wsEventsLock;
+  mutable std::mutex _wsEventsLock;
   std::deque<WSEvent> _wsEvents;
+  // The current connection's bound on queued messages.
+  std::shared_ptr<ReceiveWindow> _receiveWindow;
+  CloseEventArgs _disconnectDetail;
 
   ConnectionState _connectionState = ConnectionState::Disconnected;
   double _connectionTimer = 0;

@@ -3,6 +3,7 @@
 // connection of their own in place of the WebSocket one.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ struct ConsoleConnectionRequest {
 struct ConsoleNetworkManagerSettings {
   // Seconds allowed in Connecting before the session gives up.
   double connectionTimeoutSeconds = 15.0;
+  // Bytes of received messages that may wait for the frame thread; beyond
+  // that the connection stops reading until the queue is drained.
+  size_t maxQueuedMessageBytes = 8 * 1024 * 1024;
+  // How much of a received message its log line quotes.
+  size_t messageLogBytes = 1024;
   // Heartbeat 5 s, ping and close waits 20 s, punch accept wait 20 s.
   WSMsgConnectionSettings connection;
   // Builds the connection; empty: a WSMsgConnection. Null from it means the

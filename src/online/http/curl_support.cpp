@@ -11,8 +11,14 @@ namespace {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* collector = static_cast<ResponseCollector*>(user);
-  collector->text.append(data, size * count);
-  return size * count;
+  const size_t bytes = size * count;
+  if (bytes > collector->maxBytes - collector->text.size()) {
+    // Returning less than was given stops the transfer.
+    collector->tooLong = true;
+    return 0;
+  }
+  collector->text.append(data, bytes);
+  return bytes;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -91,6 +97,9 @@ void ApplyCommonOptions(CURL* easy, const std::string& url, const HttpEngineSett
   }
   // An empty proxy also keeps libcurl from reading the environment's.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+  collector->maxBytes = settings.maxAnswerBytes;
+  // An announced length over the limit is refused before any of it comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxAnswerBytes));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, collector);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -100,6 +109,17 @@ void ApplyCommonOptions(CURL* easy, const std::string& url, const HttpEngineSett
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   errorBuffer[0] = '\0';
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
+std::string QuoteForLog(const std::string& text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string TooLongText(size_t maxBytes) {
+  return "the answer is longer than " + std::to_string(maxBytes) + " bytes and was refused";
 }
 
 std::optional<std::string> BodyText(const HttpRequest& request) {

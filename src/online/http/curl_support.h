@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,9 @@ bool TransferConnected(CURL* easy);
 struct ResponseCollector {
   std::string text;
   HttpHeaders headers;  // first value of each name, of the last response
+  // Longer bodies stop the transfer, and `tooLong` is set.
+  size_t maxBytes = SIZE_MAX;
+  bool tooLong = false;
   // Set from another thread to stop the transfer (it then ends Aborted).
   std::atomic<bool> abort{false};
 };
@@ -46,6 +51,12 @@ void ApplyCommonOptions(CURL* easy, const std::string& url, const HttpEngineSett
 // headers; "Name: value" adds the name's first value (trimmed); anything
 // else is ignored.
 void ReadHeaderLine(std::string_view line, HttpHeaders& headers);
+
+// At most `maxBytes` of an answer for a log line, cut on a character
+// boundary, with its full length when it was cut.
+std::string QuoteForLog(const std::string& text, size_t maxBytes);
+// The log line of a transfer refused for an answer over the limit.
+std::string TooLongText(size_t maxBytes);
 
 // The compact text of the request's body, or no value without one.
 std::optional<std::string> BodyText(const HttpRequest& request);

@@ -24,6 +24,7 @@ struct Transfer {
   Promise<HttpResponse> promise;
   std::string label;  // "VERB URL" for the log
   bool failFromStatusCode = true;
+  size_t errorQuoteBytes = 1024;
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -39,7 +40,10 @@ void Settle(Transfer& transfer, CURLcode code) {
   HttpRequestState state = http_detail::RequestStateFromCurl(code, http_detail::TransferConnected(transfer.easy));
   if (state != HttpRequestState::Finished) {
     log::Error("[HTTP] " + transfer.label + " (" + std::string(HttpRequestStateName(state)) + ")");
-    if (transfer.error[0] != '\0') log::Info("[HTTP] " + transfer.label + " - " + transfer.error);
+    if (transfer.response.tooLong || code == CURLE_FILESIZE_EXCEEDED)
+      log::Info("[HTTP] " + transfer.label + " - " + http_detail::TooLongText(transfer.response.maxBytes));
+    else if (transfer.error[0] != '\0')
+      log::Info("[HTTP] " + transfer.label + " - " + transfer.error);
     transfer.promise.Reject(HTTPReqStateStatusCode(state, -1));
     return;
   }
@@ -47,7 +51,8 @@ void Settle(Transfer& transfer, CURLcode code) {
   curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
   bool success = (status >= 200 && status <= 299) || status == 304 || !transfer.failFromStatusCode;
   if (!success) {
-    log::Error("[HTTP] " + transfer.label + " (" + std::to_string(status) + "): " + transfer.response.text);
+    log::Error("[HTTP] " + transfer.label + " (" + std::to_string(status) + "): " +
+               http_detail::QuoteForLog(transfer.response.text, transfer.errorQuoteBytes));
     transfer.promise.Reject(HTTPReqStateStatusCode(HttpRequestState::Finished, static_cast<int32_t>(status)));
     return;
   }
@@ -171,6 +176,7 @@ Promise<HttpResponse> HttpEngine_Client::Execute(const HttpRequest& request) {
   auto transfer = std::make_unique<Transfer>();
   transfer->label = std::string(HttpMethodName(request.Method)) + " " + request.Url;
   transfer->failFromStatusCode = request.FailFromStatusCode;
+  transfer->errorQuoteBytes = multi_->settings.errorQuoteBytes;
   transfer->body = http_detail::BodyText(request);
   Promise<HttpResponse> promise = transfer->promise;
 

@@ -83,7 +83,10 @@ Routine Await(std::shared_ptr<HttpEngine_Platform::Job> job, Promise<HttpRespons
   if (job->code != CURLE_OK) {
     std::string state(HttpRequestStateName(
         http_detail::RequestStateFromCurl(job->code, http_detail::TransferConnected(job->easy))));
-    log::Error("[HTTP] " + job->url + " failed (" + state + "): " + job->error);
+    log::Error("[HTTP] " + job->url + " failed (" + state + "): " +
+               (job->response.tooLong || job->code == CURLE_FILESIZE_EXCEEDED
+                    ? http_detail::TooLongText(job->response.maxBytes)
+                    : std::string(job->error)));
     promise.Reject();
     co_return;
   }

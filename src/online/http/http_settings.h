@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "platform/build_settings.h"
@@ -20,6 +21,10 @@ struct HttpEngineSettings {
   double connectTimeoutSeconds = 0;
   // CA bundle (PEM) for https; empty uses the system's trust store.
   std::string caFile = build::KX_HTTP_CA_FILE;
+  // A longer answer body is refused (a transport error, state Error).
+  size_t maxAnswerBytes = 4 * 1024 * 1024;
+  // How much of an error answer its log line quotes.
+  size_t errorQuoteBytes = 1024;
 };
 
 }  // namespace kx

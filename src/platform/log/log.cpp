@@ -42,6 +42,32 @@ std::string Stamp() {
   return buf;
 }
 
+// A line is one line: text from outside (a console's message, a service's
+// answer) cannot break it or reach the terminal as control bytes.
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20) {
+      out += ch;
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void Write(Level level, std::string_view text) {
@@ -49,7 +75,7 @@ void Write(Level level, std::string_view text) {
   std::lock_guard lock(s.mutex);
   for (LogCapture* c : s.captures) c->Append(level, text);
   if ((s.stderrEnabled && level >= s.stderrLevel) || s.file) {
-    std::string line = Stamp() + " " + LevelTag(level) + " " + std::string(text) + "\n";
+    std::string line = Stamp() + " " + LevelTag(level) + " " + EscapeControls(text) + "\n";
     if (s.stderrEnabled && level >= s.stderrLevel) std::fwrite(line.data(), 1, line.size(), stderr);
     if (s.file) {
       std::fwrite(line.data(), 1, line.size(), s.file);

@@ -30,7 +30,8 @@ TEST_F(AppProcessTest, ASessionOverPinnedTlsCarriesCommandsAndEndsCleanlyOnASign
             R"({"event":"OnConsoleConnected","gameVersion":2022,"titleID":"KXPA22001","protocolVersion":5,)"
             R"("platformName":"PS4","consoleName":"Kinexa Console Emulator"})");
   EXPECT_EQ(JSON::Stringify(Event("OnConsoleDisconnected")),
-            R"({"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true})");
+            R"({"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true,)"
+            R"("closeCode":1001,"closeReason":"CLOSE_GOING_AWAY","stage":"local"})");
   EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("Line 1: unknown verb \"this\": this is not json"));
   EXPECT_THAT(app_->Stderr(),
               ::testing::HasSubstr("Line 2: not sent (a console command is {\"root\":{\"__class\":...}})"));
@@ -60,6 +61,21 @@ TEST_F(AppProcessTest, TheConsoleClosingEndsTheRunWithTheDisconnectionLine) {
   console.Summary();
 }
 
+TEST_F(AppProcessTest, AConsoleWithAnotherKeyIsRefusedWithTheTlsVerdict) {
+  Console pinned = StartConsole({"--no-discovery"}, /*tls=*/true);
+  Console other = StartConsole({"--no-discovery"}, /*tls=*/true);
+  auto args = ConnectArgs(other);
+  args.back() = pinned.certificateFile;  // --pin-cert of the wrong console
+  EXPECT_EQ(RunApp(args), 1) << Diagnostics();
+  JSONPtr disconnected = Event("OnConsoleDisconnected");
+  ASSERT_TRUE(disconnected) << Diagnostics();
+  EXPECT_EQ(disconnected->GetFieldAsNumber("closeCode"), 1015);
+  EXPECT_EQ(disconnected->GetFieldAsString("tlsVerdict"), "pin-mismatch");
+  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr(", TLS pin-mismatch)"));
+  pinned.Summary();
+  other.Summary();
+}
+
 TEST_F(AppProcessTest, MotionStreamsWhileTheGameAsks) {
   // A short dance: the game asks for motion for two seconds, then ends.
   const fs::path scenario = dir_.path() / "short_dance.json";
@@ -80,6 +96,9 @@ struct RefusalCase {
   // Console emulator arguments; empty: nothing listens at the address.
   std::vector<std::string> console;
   const char* protocol;  // empty: the console's own
+  // The cause the event line and the stderr line carry.
+  const char* stage;
+  int httpStatus;  // 0: none
 };
 
 class RefusalTest : public AppProcessTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -101,12 +120,21 @@ TEST_P(RefusalTest, ARefusedConnectionExitsNonZeroWithOneDisconnection) {
   JSONPtr disconnected = Event("OnConsoleDisconnected");
   ASSERT_TRUE(disconnected);
   EXPECT_FALSE(disconnected->GetFieldAsBool("hadConnection", true));
+  // The player's text says little; the extra fields and one stderr line say why.
+  EXPECT_EQ(disconnected->GetFieldAsString("errorMessage"), "You are disconnected");
+  EXPECT_EQ(disconnected->GetFieldAsNumber("closeCode"), 1006);
+  EXPECT_EQ(disconnected->GetFieldAsString("stage"), c.stage);
+  EXPECT_EQ(disconnected->GetFieldAsNumber("httpStatus"), c.httpStatus);
+  const std::string reason = disconnected->GetFieldAsString("closeReason");
+  EXPECT_FALSE(reason.empty());
+  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("kinexa-controller: no session: " + reason + " (close 1006"));
   if (console.process) console.Summary();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
-                         ::testing::Values(RefusalCase{"NothingListens", {}, ""},
-                                           RefusalCase{"AnotherProtocol", {"--no-discovery"}, "v9.another.protocol"}),
+                         ::testing::Values(RefusalCase{"NothingListens", {}, "", "connect", 0},
+                                           RefusalCase{"AnotherProtocol", {"--no-discovery"}, "v9.another.protocol",
+                                                       "upgrade", 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppProcessTest, DiscoveryOnTheLoopbackBroadcastFindsAndConnectsToTheConsole) {

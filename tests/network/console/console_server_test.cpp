@@ -138,6 +138,69 @@ TEST(ConsoleServerTest, UnknownTitleInPairingInformationKeepsTheFieldsSetBefore)
   EXPECT_EQ(server.Platform, ConsoleType::X1);
 }
 
+struct UrlCase {
+  const char* name;
+  std::string url;
+  bool usable;
+};
+
+class PairingUrlTest : public ::testing::TestWithParam<UrlCase> {};
+
+// The same check guards both doors: a discovery answer and the service's
+// pairing information. A refused URL leaves no address on the descriptor.
+TEST_P(PairingUrlTest, OnlyAPlainBaseAddressIsTaken) {
+  const UrlCase& c = GetParam();
+  LightJSON::JSONPtr answer = JSON::Object();
+  answer->SetField("titleId", "KXPA21001");
+  answer->SetField("pairingUrl", c.url);
+  answer->SetField("protocol", kV1);
+  const std::string discoveryError = ErrorOf([&] { ConsoleServer::FromJson(answer, "127.0.0.5"); });
+
+  ConsoleServer pairing = ConsoleServer::BuildFromPairingCode("482913");
+  const std::string pairingError = ErrorOf([&] { pairing.AppendPairingInfo(answer); });
+  if (c.usable) {
+    EXPECT_EQ(discoveryError, "no error");
+    EXPECT_EQ(pairingError, "no error");
+    EXPECT_TRUE(pairing.PairingUrl.has_value());
+  } else {
+    EXPECT_EQ(discoveryError.rfind("Unusable pairing URL (", 0), 0u) << discoveryError;
+    EXPECT_EQ(pairingError, discoveryError);
+    EXPECT_EQ(pairing.PairingUrl, std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, PairingUrlTest,
+    ::testing::Values(UrlCase{"Http", "http://192.168.1.12:8080", true},
+                      UrlCase{"HttpsWithSlash", "https://console.local:4443/", true},
+                      UrlCase{"NoPort", "http://den-console", true},
+                      UrlCase{"Ipv6", "http://[fe80::1]:8080", true},
+                      UrlCase{"HighestPort", "http://127.0.0.1:65535", true},
+                      UrlCase{"File", "file:///etc/passwd", false},
+                      UrlCase{"Script", "javascript:alert(1)", false},
+                      UrlCase{"Ftp", "ftp://127.0.0.1:21", false},
+                      UrlCase{"UpperCaseScheme", "HTTP://127.0.0.1:8080", false},
+                      UrlCase{"CrLfInPath", "http://127.0.0.1:8080/x\r\nHost: evil", false},
+                      UrlCase{"CrLfInHost", "http://127.0.0.1\r\nX: 1:8080", false},
+                      UrlCase{"Space", "http://127.0.0.1:8080 x", false},
+                      UrlCase{"Nul", std::string("http://127.0.0.1\0:8080", 22), false},
+                      UrlCase{"UserInfo", "http://user:pw@127.0.0.1:8080", false},
+                      UrlCase{"PortTooHigh", "http://127.0.0.1:99999", false},
+                      UrlCase{"PortZero", "http://127.0.0.1:0", false},
+                      UrlCase{"EmptyPort", "http://127.0.0.1:", false},
+                      UrlCase{"SignedPort", "http://127.0.0.1:+80", false},
+                      UrlCase{"Path", "http://127.0.0.1:8080/smartphone", false},
+                      UrlCase{"Query", "http://127.0.0.1:8080?x=1", false},
+                      UrlCase{"NoHost", "http://:8080", false},
+                      UrlCase{"Empty", "", false},
+                      UrlCase{"BadIpv6", "http://[nothex]:8080", false}),
+    [](const ::testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.name); });
+
+TEST(ConsoleServerTest, AnIpv6SenderStandsInForTheHostInBrackets) {
+  ConsoleServer server = FromText(R"({"titleId":"KXPA21001","protocol":")" + kV1 + R"("})", "::1");
+  EXPECT_EQ(server.PairingUrl, "http://[::1]:8080");
+}
+
 TEST(ConsoleServerTest, ToJsonWritesTheTwoFormsInOrder) {
   ConsoleServer byUrl = FromText(R"({"consoleName":"Den","titleId":"KXPA21001","protocol":")" + kV1 + R"("})");
   EXPECT_EQ(JSON::Stringify(byUrl.ToJson()),

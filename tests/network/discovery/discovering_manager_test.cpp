@@ -10,6 +10,7 @@
 #include "network/console/test_consoles.h"
 #include "network/discovery/console_discovery_agent_custom_kx.h"
 #include "network/discovery/console_discovery_agent_stub.h"
+#include "platform/engine/time.h"
 
 namespace kx {
 namespace {
@@ -205,6 +206,64 @@ TEST_F(DiscoveringManagerTest, TheRoundWaitsForEveryResolution) {
   EXPECT_EQ(world.results[0].consoles.size(), 1u);
 }
 
+// However many requests the service needs, the round ends within the
+// overall limit, with the player's code reported as timed out.
+TEST_F(DiscoveringManagerTest, AResolutionThatTakesTooLongEndsTheRoundAtTheOverallLimit) {
+  resolver_->Set("482913", {Kind::Hold, "", {}});
+  UdpTestSocket console;
+  auto options = UdpOptions(console.port());
+  options.pairingResolutionTimeoutSeconds = 2;
+  DiscoveryWorld world(options);
+  world.manager().Discover(std::string("482913"));
+  ASSERT_TRUE(world.driver().RunUntil([&] { return !resolver_->held.empty(); }, 10));
+  const double askedAt = Time::realtimeSinceStartup();
+  ASSERT_TRUE(world.RunUntilCompleted());
+  EXPECT_GE(Time::realtimeSinceStartup() - askedAt, 2.0 - 0.05);
+  EXPECT_LT(Time::realtimeSinceStartup() - askedAt, 2.5);
+  EXPECT_TRUE(world.results[0].consoles.empty());
+  EXPECT_EQ(world.results[0].error, HTTPReqStateStatusCode(HttpRequestState::TimedOut, -1));
+  EXPECT_FALSE(world.manager().IsSearching());
+
+  // The answer that comes after the end changes nothing.
+  resolver_->held["482913"].Resolve(LightJSON::JSON::Parse(kLoungeInfo));
+  world.Step(3);
+  EXPECT_EQ(world.results.size(), 1u);
+  EXPECT_TRUE(world.manager().Consoles().empty());
+}
+
+struct UnusableAnswerCase {
+  const char* name;
+  std::string info;
+};
+
+class UnusablePairingAnswerTest : public DiscoveringManagerTest,
+                                  public ::testing::WithParamInterface<UnusableAnswerCase> {};
+
+// The service answered, but nothing a console can be made of: the player
+// hears that the request failed instead of finding no console and no error.
+TEST_P(UnusablePairingAnswerTest, IsReportedAsAFailedRequest) {
+  resolver_->Set("482913", {Kind::Resolve, GetParam().info, {}});
+  UdpTestSocket console;
+  DiscoveryWorld world(UdpOptions(console.port()));
+  log::SetStderrEnabled(false);
+  world.manager().Discover(std::string("482913"));
+  const bool completed = world.RunUntilCompleted();
+  log::SetStderrEnabled(true);
+  ASSERT_TRUE(completed);
+  EXPECT_TRUE(world.results[0].consoles.empty());
+  EXPECT_EQ(world.results[0].error, HTTPReqStateStatusCode(HttpRequestState::Finished, 200));
+  EXPECT_TRUE(log_.Has(log::Level::Error, "Failed to get pairing info from RILO for pairing code 482913"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UnusablePairingAnswerTest,
+    ::testing::Values(UnusableAnswerCase{"NotJson", "<html>maintenance</html>"},
+                      UnusableAnswerCase{"NotAnObject", "[1,2]"},
+                      UnusableAnswerCase{"FileUrl", R"({"pairingUrl":"file:///etc/passwd","titleId":"KXQA22001"})"},
+                      UnusableAnswerCase{"InjectedHeader",
+                                         R"({"pairingUrl":"http://127.0.0.7:80/\r\nX: 1","titleId":"KXQA22001"})"}),
+    [](const ::testing::TestParamInfo<UnusableAnswerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DiscoveringManagerTest, ACancelledRoundReportsNothingEvenWhenTheServiceAnswersLate) {
   resolver_->Set("482913", {Kind::Hold, "", {}});
   UdpTestSocket console;
@@ -303,12 +362,13 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
                               std::string(9000, 'x') + R"("})";
   const BadAnswer bad[] = {
       {"", "[ConsoleDiscoveryAgentCustomKX] EndAsyncReceive - Byte message is empty, received nothing from UDP Client!"},
-      {"\xff\xfe{}", "Failed to convert discovery message (error: the message is not UTF-8 text)"},
+      // Not UTF-8, or not starting like an object: counted, never queued.
+      {"\xff\xfe{}", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
       {"{\"protocol\":\"v1.kx.controller.discovery\",\"titleId\":\"\xc0\xaf\"}",
-       "Failed to convert discovery message (error: the message is not UTF-8 text)"},
-      {"hello console", "Failed to convert discovery message (error: the message is not JSON)"},
-      {"[\"v1.kx.controller.discovery\"]",
-       "Failed to convert discovery message (error: The discovery answer is not a JSON object)"},
+       "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"hello console", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"[\"v1.kx.controller.discovery\"]", "Update - Ignored 4 datagrams that are not JSON objects in UTF-8."},
+      {"{not json", "Failed to convert discovery message (error: the message is not JSON)"},
       {R"({"protocol":")" + kV1 + R"(","titleId":"KXZZ99999"})",
        "Failed to convert discovery message (error: Unknown title id: KXZZ99999)"},
       {R"({"protocol":")" + kV1 + R"(","titleId":"fakeTitleId"})",
@@ -331,7 +391,10 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
       R"({"consoleName":"Good","titleId":"KXPA21001","pairingUrl":"http://127.0.0.1:9001","protocol":")" + kV1 + R"("})";
 
   UdpTestSocket console;
-  DiscoveryWorld world(UdpOptions(console.port(), std::chrono::milliseconds(1500)));
+  auto options = UdpOptions(console.port(), std::chrono::milliseconds(1500));
+  // All from one sender in one burst: room for every one of them.
+  options.udp.maxPendingPerSender = options.udp.maxPendingDatagrams;
+  DiscoveryWorld world(options);
   world.manager().Discover();
   auto query = console.Receive(2000);
   ASSERT_TRUE(query);
@@ -343,7 +406,7 @@ TEST_F(DiscoveringManagerTest, BadAnswersAreLoggedAndDropped) {
   for (const BadAnswer& answer : bad) EXPECT_TRUE(log_.Contains(answer.logged)) << answer.logged;
   EXPECT_EQ(log_.Count("[ConsoleDiscoveryAgentCustomKX] EndAsyncReceive - Failed to convert the message from "
                        "127.0.0.1 into a console server."),
-            9u);
+            6u);
   ASSERT_EQ(world.results[0].consoles.size(), 1u);
   EXPECT_EQ(world.results[0].consoles[0].DisplayName, "Good");
   EXPECT_EQ(world.results[0].consoles[0].PairingUrl, "http://127.0.0.1:9001");

@@ -182,6 +182,53 @@ TEST_F(UdpAgentTest, ABurstBeyondThePendingListIsCountedAndDropped) {
   EXPECT_EQ(recorder.round.completions, 1);
 }
 
+// A chatty host answers every query with a burst of junk before the real
+// console's answer arrives: the junk cannot take the console's place.
+TEST_F(UdpAgentTest, JunkFromAChattyHostDoesNotCrowdOutARealConsole) {
+  UdpTestSocket console;
+  UdpTestSocket chatty("127.0.0.2");
+  ASSERT_TRUE(chatty.bound());
+  auto settings = LoopbackSettings("127.0.0.1", console.port(), std::chrono::milliseconds(3000));
+  ConsoleDiscoveryAgentCustomKX agent(settings);
+  AgentRecorder recorder(agent);
+  agent.Discover();
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(chatty.SendTo("127.0.0.1", settings.localPort, "junk " + std::to_string(i)));
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(chatty.SendTo("127.0.0.1", settings.localPort, R"({"protocol":"v1.junk","n":)" + std::to_string(i) + "}"));
+  }
+  ASSERT_TRUE(chatty.SendTo("127.0.0.1", settings.localPort, std::string("{\xff\xfe}")));
+  const std::string answer = R"({"consoleName":"Den","titleId":"KXPA21001","pairingUrl":"http://127.0.0.1:8123","protocol":")" +
+                             kV1 + R"("})";
+  ASSERT_TRUE(console.SendTo("127.0.0.1", settings.localPort, answer));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  agent.Update();
+  ASSERT_EQ(recorder.round.reported.size(), 1u);
+  EXPECT_EQ(recorder.round.reported[0].DisplayName, "Den");
+  EXPECT_TRUE(log_.Contains("[ConsoleDiscoveryAgentCustomKX] Update - Ignored 41 datagrams that are not JSON objects"));
+  agent.Cancel();
+}
+
+// Answers whose pairing URL could not be dialled safely are never offered.
+TEST_F(UdpAgentTest, AnswersWithUnusablePairingUrlsAreDropped) {
+  UdpTestSocket console;
+  auto settings = LoopbackSettings("127.0.0.1", console.port(), std::chrono::milliseconds(3000));
+  ConsoleDiscoveryAgentCustomKX agent(settings);
+  AgentRecorder recorder(agent);
+  agent.Discover();
+  for (const std::string url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://127.0.0.1:21",
+                                "http://127.0.0.1:8080/x\\r\\nHost: evil", "http://u:p@127.0.0.1:8080",
+                                "http://127.0.0.1:99999", "http://127.0.0.1:8124"}) {
+    ASSERT_TRUE(console.SendTo("127.0.0.1", settings.localPort,
+                               R"({"titleId":"KXPA21001","pairingUrl":")" + url + R"(","protocol":")" + kV1 + R"("})"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  agent.Update();
+  ASSERT_EQ(recorder.round.reported.size(), 1u);
+  EXPECT_EQ(recorder.round.reported[0].PairingUrl, "http://127.0.0.1:8124");
+  EXPECT_EQ(log_.Count("Failed to convert discovery message (error: Unusable pairing URL ("), 6u);
+  agent.Cancel();
+}
+
 TEST_F(UdpAgentTest, CancelEndsTheRoundAndANewRoundTakesThePortAgain) {
   UdpTestSocket console;
   auto settings = LoopbackSettings("127.0.0.1", console.port(), std::chrono::milliseconds(60000));

@@ -7,6 +7,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <string>
+#include <thread>
+
 #include "online/http/curl_support.h"
 #include "online/online_test_support.h"
 #include "platform/log/log.h"
@@ -283,6 +286,109 @@ TEST_F(HttpEngineClientTest, ACallbackMayStartTheNextRequest) {
   });
   ASSERT_TRUE(Settle(second));
   EXPECT_EQ(Emulator().Requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Answers each connection on 127.0.0.1 with the same bytes, once the
+// request head has come, then closes it.
+class CannedHttpServer {
+ public:
+  explicit CannedHttpServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener_, 4);
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~CannedHttpServer() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/sessions/v1/pairing-info"; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string head;
+      char buffer[2048];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<size_t>(n));
+      }
+      size_t sent = 0;
+      while (sent < answer_.size()) {
+        ssize_t n = send(client, answer_.data() + sent, answer_.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      close(client);
+    }
+  }
+
+  std::string answer_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+std::string Answer(int status, const std::string& body, bool announceLength) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n";
+  head += announceLength ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : "Connection: close\r\n";
+  return head + "\r\n" + body;
+}
+
+std::string BigDisplayName(size_t bytes) { return R"({"displayName":")" + std::string(bytes, 'x') + "\"}"; }
+
+TEST_F(HttpEngineClientTest, AnAnswerOverTheLimitIsRefusedAsATransportError) {
+  HttpEngineSettings settings;
+  settings.maxAnswerBytes = 64 * 1024;
+  HttpEngine_Client client(settings);
+  for (bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "with its length announced" : "without a length");
+    CannedHttpServer server(Answer(200, BigDisplayName(256 * 1024), announced));
+    log::LogCapture capture;
+    auto outcome = Run(client, HttpRequest(server.Url()));
+    ASSERT_TRUE(outcome->rejected) << online_testing::DescribeOutcome(*outcome);
+    EXPECT_EQ(outcome->code(), HTTPReqStateStatusCode(HttpRequestState::Error, -1));
+    EXPECT_TRUE(capture.Contains("the answer is longer than 65536 bytes and was refused"));
+  }
+  // Up to the limit, the answer is taken.
+  CannedHttpServer fits(Answer(200, BigDisplayName(60 * 1024), false));
+  auto outcome = Run(client, HttpRequest(fits.Url()));
+  ASSERT_TRUE(outcome->resolved) << online_testing::DescribeOutcome(*outcome);
+  EXPECT_EQ(outcome->value->Body->GetFieldAsString("displayName").size(), 60u * 1024);
+}
+
+TEST_F(HttpEngineClientTest, AnErrorAnswerIsQuotedOnlyInPartInItsLogLine) {
+  HttpEngine_Client client;
+  CannedHttpServer server(Answer(500, BigDisplayName(512 * 1024), true));
+  log::LogCapture capture;
+  auto outcome = Run(client, HttpRequest(server.Url()));
+  ASSERT_TRUE(outcome->rejected);
+  EXPECT_EQ(outcome->code(), HTTPReqStateStatusCode(HttpRequestState::Finished, 500));
+  bool found = false;
+  for (const auto& line : capture.Lines()) {
+    if (line.text.find("[HTTP] GET " + server.Url() + " (500): ") != 0) continue;
+    found = true;
+    EXPECT_LT(line.text.size(), 1300u);
+    EXPECT_NE(line.text.find("... (" + std::to_string(BigDisplayName(512 * 1024).size()) + " bytes)"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace
