@@ -34,11 +34,11 @@ float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
   if (!rect || !rect->element()) return fallback;
   int bestPriority = INT32_MIN;
   float best = fallback;
-  for (Component* c : rect->element()->GetComponents<Component>()) {
+  rect->element()->ForEachComponent<Component>([&](Component* c) {
     auto* e = dynamic_cast<ILayoutElement*>(c);
-    if (!e || !c->isActiveAndEnabled()) continue;
+    if (!e || !c->isActiveAndEnabled()) return;
     const float v = Value(*e, axis, kind);
-    if (!(v >= 0)) continue;
+    if (!(v >= 0)) return;
     const int priority = e->layoutPriority();
     if (priority > bestPriority) {
       bestPriority = priority;
@@ -46,16 +46,17 @@ float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
     } else if (priority == bestPriority) {
       best = std::max(best, v);
     }
-  }
+  });
   return best;
 }
 
 bool IgnoredByLayout(const Element* element) {
   if (!element->activeSelf()) return true;
-  for (LayoutElement* le : element->GetComponents<LayoutElement>()) {
-    if (le->enabled() && le->ignoreLayout()) return true;
-  }
-  return false;
+  bool ignored = false;
+  element->ForEachComponent<LayoutElement>([&ignored](LayoutElement* le) {
+    ignored = ignored || (le->enabled() && le->ignoreLayout());
+  });
+  return ignored;
 }
 
 std::vector<RectTransform*> LayoutChildren(const Element* element) {

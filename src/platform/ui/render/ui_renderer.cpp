@@ -470,25 +470,24 @@ struct UiRenderer::Impl : Painter {
   template <class ClipTo>
   void Walk(Element* element, float alpha, std::optional<Rect> clipRect, Painter& painter, ClipTo& clipTo) {
     if (!element->activeSelf() || element->IsDestroying()) return;
-    for (CanvasGroup* g : element->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
-      alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-    }
+    element->ForEachComponent<CanvasGroup>([&alpha](CanvasGroup* g) {
+      if (g->enabled()) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+    });
     if (alpha <= 0.002f) return;
     if (clipRect && clipRect->empty()) return;
-    for (Graphic* graphic : element->GetComponents<Graphic>()) {
-      if (!graphic->isActiveAndEnabled()) continue;
+    element->ForEachComponent<Graphic>([&](Graphic* graphic) {
+      if (!graphic->isActiveAndEnabled()) return;
       clipTo(clipRect);
       graphic->Paint(painter, PaintState{alpha});
       ++stats.graphics;
-    }
-    for (RectMask* mask : element->GetComponents<RectMask>()) {
-      if (!mask->isActiveAndEnabled()) continue;
+    });
+    element->ForEachComponent<RectMask>([&](RectMask* mask) {
+      if (!mask->isActiveAndEnabled()) return;
       if (auto* rect = element->GetComponent<RectTransform>()) {
         const Rect r = rect->worldRect();
         clipRect = clipRect ? Rect::Intersect(*clipRect, r) : r;
       }
-    }
+    });
     for (size_t i = 0; i < element->childCount(); ++i)
       Walk(element->GetChild(i), alpha, clipRect, painter, clipTo);
   }
