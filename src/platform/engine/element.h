@@ -130,6 +130,9 @@ class Element : public Object {
     return nullptr;
   }
   size_t componentCount() const { return components_.size(); }
+  // Changes whenever a component is added, destroyed or removed, so what is
+  // worked out from the components can be kept until then.
+  uint64_t componentsVersion() const { return componentsVersion_; }
 
   // --- destruction ---
   // Deferred to the end of the frame: then the element, its children and all
@@ -162,6 +165,7 @@ class Element : public Object {
   Element* parent_ = nullptr;
   std::vector<std::unique_ptr<Element>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint64_t componentsVersion_ = 0;
   bool activeSelf_ = true;
   bool destroyRequested_ = false;
   bool beingDestroyed_ = false;  // its destruction callbacks are running

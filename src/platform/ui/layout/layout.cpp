@@ -30,15 +30,28 @@ float Value(const ILayoutElement& e, int axis, Kind kind) {
 
 // The winning value among the element's layout components: the highest
 // priority that gives a value (>= 0), the largest value within it.
+const LayoutSources& SourcesOf(const RectTransform& rect) {
+  LayoutSources& sources = rect.layoutSources();
+  const Element* element = rect.element();
+  if (sources.version == element->componentsVersion()) return sources;
+  sources.version = element->componentsVersion();
+  sources.sizes.clear();
+  sources.layoutElements.clear();
+  element->ForEachComponent<Component>([&sources](Component* c) {
+    if (auto* e = dynamic_cast<ILayoutElement*>(c)) sources.sizes.emplace_back(c, e);
+    if (auto* le = dynamic_cast<LayoutElement*>(c)) sources.layoutElements.push_back(le);
+  });
+  return sources;
+}
+
 float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
   if (!rect || !rect->element()) return fallback;
   int bestPriority = INT32_MIN;
   float best = fallback;
-  rect->element()->ForEachComponent<Component>([&](Component* c) {
-    auto* e = dynamic_cast<ILayoutElement*>(c);
-    if (!e || !c->isActiveAndEnabled()) return;
+  for (const auto& [c, e] : SourcesOf(*rect).sizes) {
+    if (!c->isActiveAndEnabled()) continue;
     const float v = Value(*e, axis, kind);
-    if (!(v >= 0)) return;
+    if (!(v >= 0)) continue;
     const int priority = e->layoutPriority();
     if (priority > bestPriority) {
       bestPriority = priority;
@@ -46,25 +59,24 @@ float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
     } else if (priority == bestPriority) {
       best = std::max(best, v);
     }
-  });
+  }
   return best;
 }
 
-bool IgnoredByLayout(const Element* element) {
-  if (!element->activeSelf()) return true;
-  bool ignored = false;
-  element->ForEachComponent<LayoutElement>([&ignored](LayoutElement* le) {
-    ignored = ignored || (le->enabled() && le->ignoreLayout());
-  });
-  return ignored;
+bool IgnoredByLayout(const RectTransform& rect) {
+  if (!rect.element()->activeSelf()) return true;
+  for (LayoutElement* le : SourcesOf(rect).layoutElements)
+    if (le->enabled() && le->ignoreLayout()) return true;
+  return false;
 }
 
 std::vector<RectTransform*> LayoutChildren(const Element* element) {
   std::vector<RectTransform*> out;
   for (size_t i = 0; i < element->childCount(); ++i) {
     Element* child = element->GetChild(i);
-    if (IgnoredByLayout(child) || child->IsDestroying()) continue;
-    if (auto* rt = child->GetComponent<RectTransform>()) out.push_back(rt);
+    if (child->IsDestroying()) continue;
+    auto* rt = child->GetComponent<RectTransform>();
+    if (rt && !IgnoredByLayout(*rt)) out.push_back(rt);
   }
   return out;
 }
