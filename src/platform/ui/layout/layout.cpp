@@ -70,15 +70,15 @@ bool IgnoredByLayout(const RectTransform& rect) {
   return false;
 }
 
-std::vector<RectTransform*> LayoutChildren(const Element* element) {
-  std::vector<RectTransform*> out;
+// Calls `visit` for each child the layout places, in order.
+template <class Visit>
+void ForEachLayoutChild(const Element* element, Visit&& visit) {
   for (size_t i = 0; i < element->childCount(); ++i) {
     Element* child = element->GetChild(i);
     if (child->IsDestroying()) continue;
     auto* rt = child->GetComponent<RectTransform>();
-    if (rt && !IgnoredByLayout(*rt)) out.push_back(rt);
+    if (rt && !IgnoredByLayout(*rt)) visit(rt);
   }
-  return out;
 }
 
 // Puts a child at `pos` from the group's left (axis 0) or top (axis 1)
@@ -205,8 +205,9 @@ float LayoutGroup::Total(int axis, Kind kind) const {
   float totalMin = pad;
   float totalPreferred = pad;
   float totalFlexible = 0;
-  const std::vector<RectTransform*> children = LayoutChildren(element());
-  for (RectTransform* child : children) {
+  bool any = false;
+  ForEachLayoutChild(element(), [&](RectTransform* child) {
+    any = true;
     const auto [min, preferred, flexible] = ChildSizes(child, axis);
     if (alongOtherAxis) {
       totalMin = std::max(min + pad, totalMin);
@@ -217,8 +218,8 @@ float LayoutGroup::Total(int axis, Kind kind) const {
       totalPreferred += preferred + spacing;
       totalFlexible += flexible;
     }
-  }
-  if (!alongOtherAxis && !children.empty()) {
+  });
+  if (!alongOtherAxis && any) {
     totalMin -= spacing;
     totalPreferred -= spacing;
   }
@@ -244,7 +245,10 @@ void LayoutGroup::SetLayout(int axis) {
   const float alignment =
       axis == 0 ? AnchorFractionX(childAlignment) : static_cast<float>(static_cast<int>(childAlignment) / 3) * 0.5f;
 
-  std::vector<RectTransform*> children = LayoutChildren(element());
+  // Kept from pass to pass, so a steady layout allocates nothing.
+  std::vector<RectTransform*>& children = childScratch_;
+  children.clear();
+  ForEachLayoutChild(element(), [&children](RectTransform* child) { children.push_back(child); });
   if (reverseArrangement && !alongOtherAxis) std::reverse(children.begin(), children.end());
 
   auto startOffset = [&](float requiredWithoutPadding) {
