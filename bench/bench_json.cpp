@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#if KX_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
+
 #include "json/json.h"
 
 namespace {
@@ -245,6 +249,23 @@ void ParseBoost(benchmark::State& state, const Case* c) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->strict.size()));
 }
 
+#if KX_BENCH_SIMDJSON
+// The parser is kept from run to run, as simdjson is meant to be used.
+void ParseSimd(benchmark::State& state, const Case* c) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(c->strict);
+  for (auto _ : state) {
+    simdjson::dom::element value;
+    if (parser.parse(text).get(value) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson rejects the text");
+      break;
+    }
+    benchmark::DoNotOptimize(&value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->strict.size()));
+}
+#endif
+
 void WriteLight(benchmark::State& state, const Case* c) {
   JSONPtr value = JSON::Parse(c->text);
   for (auto _ : state) {
@@ -293,7 +314,8 @@ bool AllParse(const Case& c) {
 }
 
 // Keeps the time of each benchmark for the ratio table: the median when the
-// runs are repeated (--benchmark_repetitions), else the single run's.
+// runs are repeated (--benchmark_repetitions), else the single run's. CPU
+// time, so that other work on a shared machine does not tilt the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -301,9 +323,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Iteration)
-        single_[run.run_name.str()] = run.GetAdjustedRealTime();
+        single_[run.run_name.str()] = run.GetAdjustedCPUTime();
       else if (run.aggregate_name == "median")
-        median_[run.run_name.str()] = run.GetAdjustedRealTime();
+        median_[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
   }
 
@@ -338,12 +360,15 @@ int main(int argc, char** argv) {
   }
 
   using Runner = void (*)(benchmark::State&, const Case*);
-  const std::pair<const char*, Runner> kParsers[] = {
+  std::vector<std::pair<const char*, Runner>> parsers = {
       {"LightJSON", ParseLight}, {"nlohmann", ParseNlohmann}, {"RapidJSON", ParseRapid}, {"Boost.JSON", ParseBoost}};
+#if KX_BENCH_SIMDJSON
+  parsers.push_back({"simdjson", ParseSimd});
+#endif
   const std::pair<const char*, Runner> kWriters[] = {
       {"LightJSON", WriteLight}, {"nlohmann", WriteNlohmann}, {"RapidJSON", WriteRapid}, {"Boost.JSON", WriteBoost}};
   for (const Case& c : cases) {
-    for (auto [library, run] : kParsers)
+    for (auto [library, run] : parsers)
       benchmark::RegisterBenchmark(("Parse/" + c.name + "/" + library).c_str(), run, &c)->Unit(benchmark::kMicrosecond);
     for (auto [library, run] : kWriters)
       benchmark::RegisterBenchmark(("Write/" + c.name + "/" + library).c_str(), run, &c)->Unit(benchmark::kMicrosecond);
@@ -355,14 +380,17 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nLightJSON time / other library's time (below 1 means LightJSON is faster)\n");
-  std::printf("%-20s %10s %10s %10s\n", "", "nlohmann", "RapidJSON", "Boost.JSON");
+  const char* const kOthers[] = {"nlohmann", "RapidJSON", "Boost.JSON", "simdjson"};
+  std::printf("%-20s", "");
+  for (const char* other : kOthers) std::printf(" %10s", other);
+  std::printf("\n");
   for (const char* operation : {"Parse", "Write"}) {
     for (const Case& c : cases) {
       std::string prefix = std::string(operation) + "/" + c.name + "/";
       std::optional<double> ours = reporter.Time(prefix + "LightJSON");
       if (!ours) continue;
       std::printf("%-20s", (std::string(operation) + " " + c.name).c_str());
-      for (const char* other : {"nlohmann", "RapidJSON", "Boost.JSON"}) {
+      for (const char* other : kOthers) {
         std::optional<double> theirs = reporter.Time(prefix + other);
         if (theirs)
           std::printf(" %10.2f", *ours / *theirs);

@@ -1,18 +1,22 @@
-// links: kx_platform_ui
+// links: kx_platform_ui kx_ui
 // The interface engine's costs that the screens pay often: instantiating a
 // cached template (screens, pooled list items), the layout pass after a
 // change, and drawing a full screen on the headless software renderer.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/headless_screen.h"
+#include "platform/ui/render/ui_renderer.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/layout/rect_transform.h"
+#include "platform/ui/templates/component_registry.h"
 #include "platform/ui/templates/template_library.h"
+#include "ui/register_ui_components.h"
 
 namespace {
 
@@ -20,7 +24,11 @@ using namespace kx;
 using namespace kx::ui;
 
 TemplateLibrary& Library() {
-  static TemplateLibrary library;  // the assets folder of the build
+  // The assets folder of the build, with the screens' components.
+  static TemplateLibrary& library = [] {
+    RegisterUiScreenComponentsOnce(ComponentRegistry::Default());
+    return std::ref(TemplateLibrary::Default());
+  }();
   return library;
 }
 
@@ -60,9 +68,46 @@ void BM_DrawScreenHeadless(benchmark::State& state) {
   Canvas* canvas = CreateCanvas("Canvas");
   Library().Instantiate("sample_panel", canvas->element());
   screen.Render();
-  for (auto _ : state) screen.Render();
+  for (auto _ : state) {
+    screen.Invalidate();  // the whole frame every time
+    screen.Render();
+  }
 }
 BENCHMARK(BM_DrawScreenHeadless)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
+
+// The landing screen on a 1080 x 2340 phone once its entrance has played:
+// a whole frame drawn, and a frame in which nothing changed (which the
+// screen recognises and leaves as it is).
+void DrawLanding(benchmark::State& state, bool changed) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  HeadlessScreen screen(1080, 2340);
+  Canvas* canvas = CreateCanvas("Canvas");
+  if (!Library().Instantiate("screen_landing", canvas->element())) {
+    state.SkipWithError("no landing template");
+    return;
+  }
+  driver.StepSeconds(1.0);
+  screen.Render();
+  for (auto _ : state) {
+    if (changed) screen.Invalidate();
+    screen.Render();
+  }
+  const RenderStats& drawn = screen.renderer().stats();
+  state.counters["quads"] = drawn.quads;
+  state.counters["fills"] = drawn.fills;
+  state.counters["stretchesReused"] = drawn.stretchesReused;
+  state.counters["glyphRuns"] = drawn.glyphRuns;
+  state.counters["meshes"] = drawn.meshes;
+  state.counters["drawn"] = static_cast<double>(screen.drawnFrames());
+  state.counters["left"] = static_cast<double>(screen.skippedFrames());
+}
+
+void BM_DrawLandingFull(benchmark::State& state) { DrawLanding(state, true); }
+BENCHMARK(BM_DrawLandingFull)->Unit(benchmark::kMillisecond);
+
+void BM_DrawLandingUnchanged(benchmark::State& state) { DrawLanding(state, false); }
+BENCHMARK(BM_DrawLandingUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

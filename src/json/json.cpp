@@ -21,16 +21,16 @@ thread_local std::vector<JSONPtr>* tDeferredTeardown = nullptr;
 
 JSON::JSON(ValueType type) : Type(type) {
   if (type == ValueType::OBJECT)
-    children = std::make_unique<JSONMap>();
+    new (&children) JSONMap();
   else if (type == ValueType::ARRAY)
-    elements = std::make_unique<JSONList>();
+    new (&elements) JSONList();
 }
 
-JSON::JSON(JSONMap childrenValues)
-    : Type(ValueType::OBJECT), children(std::make_unique<JSONMap>(std::move(childrenValues))) {}
+JSON::JSON(JSONMap childrenValues) : Type(ValueType::OBJECT) { new (&children) JSONMap(std::move(childrenValues)); }
 
-JSON::JSON(JSONList childrenElements)
-    : Type(ValueType::ARRAY), elements(std::make_unique<JSONList>(std::move(childrenElements))) {}
+JSON::JSON(JSONList childrenElements) : Type(ValueType::ARRAY) {
+  new (&elements) JSONList(std::move(childrenElements));
+}
 
 JSON::JSON(double value) : Type(ValueType::NUMBER), numberValue(value) {}
 
@@ -38,48 +38,63 @@ JSON::JSON(std::string value) : Type(ValueType::STRING), stringValue(std::move(v
 
 JSON::JSON(bool value) : Type(ValueType::BOOL), boolValue(value) {}
 
-JSON::JSON(JSON&& other) noexcept = default;
+JSON::JSON(JSON&& other) noexcept
+    : Type(other.Type),
+      boolValue(other.boolValue),
+      numberValue(other.numberValue),
+      stringValue(std::move(other.stringValue)) {
+  if (Type == ValueType::OBJECT)
+    new (&children) JSONMap(std::move(other.children));
+  else if (Type == ValueType::ARRAY)
+    new (&elements) JSONList(std::move(other.elements));
+}
+
+void JSON::ClearContainer() {
+  if (Type == ValueType::OBJECT) {
+    children.entries_.clear();
+  } else if (Type == ValueType::ARRAY) {
+    elements.clear();
+  }
+}
 
 JSON::~JSON() {
-  if (!children && !elements) return;
-  if (tTeardownDepth >= kRecursiveTeardownDepth) {
-    DeferNestedContainers(*tDeferredTeardown);
-    return;
+  if (HoldsNonEmptyContainer()) {
+    if (tTeardownDepth >= kRecursiveTeardownDepth) {
+      DeferNestedContainers(*tDeferredTeardown);
+    } else if (tTeardownDepth > 0) {
+      ++tTeardownDepth;
+      ClearContainer();
+      --tTeardownDepth;
+    } else {
+      std::vector<JSONPtr> deferred;
+      tDeferredTeardown = &deferred;
+      tTeardownDepth = 1;
+      ClearContainer();
+      while (!deferred.empty()) {
+        JSONPtr last = std::move(deferred.back());
+        deferred.pop_back();
+        last.reset();  // when this was the last owner, its deep parts land in `deferred`
+      }
+      tTeardownDepth = 0;
+      tDeferredTeardown = nullptr;
+    }
   }
-  if (tTeardownDepth > 0) {
-    ++tTeardownDepth;
-    children.reset();
-    elements.reset();
-    --tTeardownDepth;
-    return;
-  }
-  std::vector<JSONPtr> deferred;
-  tDeferredTeardown = &deferred;
-  tTeardownDepth = 1;
-  children.reset();
-  elements.reset();
-  while (!deferred.empty()) {
-    JSONPtr last = std::move(deferred.back());
-    deferred.pop_back();
-    last.reset();  // when this was the last owner, its deep parts land in `deferred`
-  }
-  tTeardownDepth = 0;
-  tDeferredTeardown = nullptr;
+  if (Type == ValueType::OBJECT)
+    children.~JSONMap();
+  else if (Type == ValueType::ARRAY)
+    elements.~JSONList();
 }
 
 // Moves out the members and elements that are non-empty containers; what
 // stays behind is released by the member destructors without recursion.
 void JSON::DeferNestedContainers(std::vector<JSONPtr>& pending) {
   auto defer = [&pending](JSONPtr& value) {
-    if (value && ((value->children && !value->children->empty()) ||
-                  (value->elements && !value->elements->empty())))
-      pending.push_back(std::move(value));
+    if (value && value->HoldsNonEmptyContainer()) pending.push_back(std::move(value));
   };
-  if (children) {
-    for (JSONMap::Entry& entry : children->entries_) defer(entry.second);
-  }
-  if (elements) {
-    for (JSONPtr& element : *elements) defer(element);
+  if (Type == ValueType::OBJECT) {
+    for (JSONMap::Entry& entry : children.entries_) defer(entry.second);
+  } else if (Type == ValueType::ARRAY) {
+    for (JSONPtr& element : elements) defer(element);
   }
 }
 
@@ -93,23 +108,23 @@ JSONPtr JSON::Bool(bool value) { return std::make_shared<JSON>(value); }
 JSONPtr JSON::Null() { return std::make_shared<JSON>(ValueType::NULL_); }
 
 JSONMap& JSON::Children() {
-  if (!children) throw std::logic_error("JSON value is not an object");
-  return *children;
+  if (Type != ValueType::OBJECT) throw std::logic_error("JSON value is not an object");
+  return children;
 }
 
 const JSONMap& JSON::Children() const {
-  if (!children) throw std::logic_error("JSON value is not an object");
-  return *children;
+  if (Type != ValueType::OBJECT) throw std::logic_error("JSON value is not an object");
+  return children;
 }
 
 JSONList& JSON::Elements() {
-  if (!elements) throw std::logic_error("JSON value is not an array");
-  return *elements;
+  if (Type != ValueType::ARRAY) throw std::logic_error("JSON value is not an array");
+  return elements;
 }
 
 const JSONList& JSON::Elements() const {
-  if (!elements) throw std::logic_error("JSON value is not an array");
-  return *elements;
+  if (Type != ValueType::ARRAY) throw std::logic_error("JSON value is not an array");
+  return elements;
 }
 
 double JSON::AsNumber() const {
@@ -149,7 +164,7 @@ bool JSON::AsBool() const {
 }
 
 JSONList JSON::AsArray() const {
-  if (Type == ValueType::ARRAY && elements) return *elements;
+  if (Type == ValueType::ARRAY) return elements;
   return {};
 }
 

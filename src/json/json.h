@@ -56,6 +56,9 @@ class JSONMap {
   bool erase(std::string_view key);
   void clear();
   void reserve(size_t count) { entries_.reserve(count); }
+  // Replaces the contents with the entries moved out of [first, last), in
+  // that order. Gives false, leaving the map empty, when a key appears twice.
+  bool assign_unique(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
 
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
@@ -191,13 +194,22 @@ class JSON {
   static void SetDecimalSeparator(char separator);
 
  private:
+  bool HoldsNonEmptyContainer() const {
+    return Type == ValueType::OBJECT ? !children.empty() : Type == ValueType::ARRAY && !elements.empty();
+  }
+  // Releases the members or elements (the destructor's first step).
+  void ClearContainer();
   void DeferNestedContainers(std::vector<JSONPtr>& pending);
 
   // Ordered to pack next to Type.
   bool boolValue = false;
   double numberValue = 0;
-  std::unique_ptr<JSONMap> children;
-  std::unique_ptr<JSONList> elements;
+  // The container lives inside the value (no allocation of its own); which
+  // member is alive follows Type, which never changes.
+  union {
+    JSONMap children;
+    JSONList elements;
+  };
   std::string stringValue;
 };
 

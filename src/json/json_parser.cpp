@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "json/json.h"
+#include "json/json_arena.h"
 #include "platform/log/log.h"
 
 namespace LightJSON {
@@ -113,9 +114,19 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
   return error == std::errc() && stop == end;
 }
 
+// Most objects have fewer members than this: they gather on a scratch stack
+// and move into their map in one exact allocation. A larger one moves to its
+// map once it passes this size and goes on there, where the map's index
+// finds repeated keys.
+constexpr size_t kGatheredMembers = 12;
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  explicit Parser(std::string_view text)
+      : at_(text.data()), end_(text.data() + text.size()), arena_(detail::Arena::Create(text.size())) {}
+  ~Parser() { arena_->Seal(); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   JSONPtr ParseValue() {
     if (!SkipWhitespace()) return nullptr;
@@ -123,7 +134,7 @@ class Parser {
       case '"': {
         std::string text;
         if (!ParseString(text)) return nullptr;
-        return std::make_shared<JSON>(std::move(text));
+        return Make(std::move(text));
       }
       case '[': return ParseArray();
       case '{': return ParseObject();
@@ -131,19 +142,19 @@ class Parser {
       case 't':
         if (Remaining() >= 4 && std::memcmp(at_, "true", 4) == 0) {
           at_ += 4;
-          return std::make_shared<JSON>(true);
+          return Make(true);
         }
         break;
       case 'f':
         if (Remaining() >= 5 && std::memcmp(at_, "false", 5) == 0) {
           at_ += 5;
-          return std::make_shared<JSON>(false);
+          return Make(false);
         }
         break;
       case 'n':
         if (Remaining() >= 4 && std::memcmp(at_, "null", 4) == 0) {
           at_ += 4;
-          return std::make_shared<JSON>(ValueType::NULL_);
+          return Make(ValueType::NULL_);
         }
         break;
       default: break;
@@ -152,6 +163,11 @@ class Parser {
   }
 
  private:
+  template <class Argument>
+  JSONPtr Make(Argument&& argument) {
+    return std::allocate_shared<JSON>(detail::ArenaAllocator<JSON>(arena_), std::forward<Argument>(argument));
+  }
+
   // Keeps the nesting count right on every way out of a container.
   class Nesting {
    public:
@@ -164,22 +180,25 @@ class Parser {
     int& depth_;
   };
 
-  // The part of the scratch stack that one array is gathering; whatever the
-  // way out, the stack is cut back to where the array started.
+  // The part of a scratch stack that one container is gathering; whatever
+  // the way out, the stack is cut back to where the container started.
+  template <class Item>
   class ScratchFrame {
    public:
-    explicit ScratchFrame(JSONList& scratch) : scratch_(scratch), base_(scratch.size()) {}
+    using Iterator = typename std::vector<Item>::iterator;
+    explicit ScratchFrame(std::vector<Item>& scratch) : scratch_(scratch), base_(scratch.size()) {}
     ~ScratchFrame() { Clear(); }
     ScratchFrame(const ScratchFrame&) = delete;
     ScratchFrame& operator=(const ScratchFrame&) = delete;
 
-    JSONList::iterator begin() { return scratch_.begin() + static_cast<ptrdiff_t>(base_); }
-    JSONList::iterator end() { return scratch_.end(); }
-    void push_back(JSONPtr value) { scratch_.push_back(std::move(value)); }
+    Iterator begin() { return scratch_.begin() + static_cast<ptrdiff_t>(base_); }
+    Iterator end() { return scratch_.end(); }
+    size_t size() const { return scratch_.size() - base_; }
+    void push_back(Item item) { scratch_.push_back(std::move(item)); }
     void Clear() { scratch_.erase(begin(), end()); }
 
    private:
-    JSONList& scratch_;
+    std::vector<Item>& scratch_;
     size_t base_;
   };
 
@@ -196,7 +215,7 @@ class Parser {
     while (at_ < end_ && (kClasses[static_cast<unsigned char>(*at_)] & kNumberCharacter)) ++at_;
     double value;
     if (!ReadNumber(begin, at_, value)) return nullptr;
-    return std::make_shared<JSON>(value);
+    return Make(value);
   }
 
   // The first quote or backslash at or after `from`, or end_.
@@ -269,7 +288,7 @@ class Parser {
     if (!SkipWhitespace()) return nullptr;
     // Elements gather on the scratch stack and move into the array in one
     // allocation once it is complete.
-    ScratchFrame gathered(elementScratch_);
+    ScratchFrame<JSONPtr> gathered(elementScratch_);
     while (*at_ != ']') {
       gathered.push_back(ParseValue());
       if (!SkipWhitespace()) return nullptr;
@@ -281,8 +300,7 @@ class Parser {
       }
     }
     ++at_;
-    return std::make_shared<JSON>(
-        JSONList(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end())));
+    return Make(JSONList(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end())));
   }
 
   JSONPtr ParseObject() {
@@ -290,15 +308,31 @@ class Parser {
     Nesting nesting(depth_);
     ++at_;
     if (!SkipWhitespace()) return nullptr;
-    JSONPtr object = std::make_shared<JSON>(ValueType::OBJECT);
+    JSONPtr object = Make(ValueType::OBJECT);
     JSONMap& members = object->Children();
-    members.reserve(4);  // most objects are small; saves the first regrowths
+    ScratchFrame<JSONMap::Entry> gathered(memberScratch_);
+    bool inMap = false;
     while (*at_ != '}') {
       std::string key;
       if (!ParseString(key)) return nullptr;
       if (!SkipWhitespace() || *at_ != ':') return nullptr;
       ++at_;
-      if (!members.insert(std::move(key), ParseValue())) throw DuplicateKey();
+      if (inMap) {
+        if (!members.insert(std::move(key), ParseValue())) throw DuplicateKey();
+      } else {
+        for (const JSONMap::Entry& earlier : gathered)
+          if (earlier.first == key) throw DuplicateKey();
+        // The key goes on the stack before the value is read, so the
+        // value's own members gather above it.
+        gathered.push_back(JSONMap::Entry(std::move(key), nullptr));
+        JSONPtr value = ParseValue();
+        (gathered.end() - 1)->second = std::move(value);
+        if (gathered.size() > kGatheredMembers) {
+          members.assign_unique(gathered.begin(), gathered.end());
+          gathered.Clear();
+          inMap = true;
+        }
+      }
       if (!SkipWhitespace()) return nullptr;
       if (*at_ == ',')
         ++at_;
@@ -307,6 +341,7 @@ class Parser {
       if (!SkipWhitespace()) return nullptr;
     }
     ++at_;
+    if (!inMap) members.assign_unique(gathered.begin(), gathered.end());
     return object;
   }
 
@@ -315,7 +350,9 @@ class Parser {
   const char* at_;
   const char* end_;
   int depth_ = 0;
+  detail::Arena* arena_;
   JSONList elementScratch_;
+  std::vector<JSONMap::Entry> memberScratch_;
   std::string escapedText_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "describe.h"
 #include "json/json.h"
@@ -131,6 +132,11 @@ const ErrorCase kErrorCases[] = {
     {"DuplicateKeyInLargeObject",
      R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,)"
      R"("k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k18":18,"k19":19,"k7":7})"},
+    // The members before and after the reader moves them into the map.
+    {"DuplicateKeyAsThirteenthMember",
+     R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k0":12})"},
+    {"DuplicateKeyAsFourteenthMember",
+     R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,"k12":12,"k0":0})"},
     {"NumberTooLarge", "1e309"},
     {"NegativeNumberTooLarge", "[-1e400]"},
     {"TooLargeWithoutExponent",
@@ -158,6 +164,34 @@ TEST(ParseObjectTest, LargeObjectKeepsOrderAndFindsEveryKey) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(value->GetFieldAsNumber("k" + std::to_string(i), -1), i) << count;
     EXPECT_FALSE(value->HasField("k" + std::to_string(count)));
   }
+}
+
+// A parsed document's values share its memory; any part kept alone must stay
+// whole, wherever the rest is released.
+TEST(ParseLifetimeTest, PartsOutliveTheirDocumentAcrossThreads) {
+  JSONPtr kept;
+  JSONPtr added;
+  {
+    JSONPtr document = JSON::Parse(R"({"list":[{"name":"a long name that does not fit inline","n":1}],"x":true})");
+    ASSERT_NE(document, nullptr);
+    kept = document->GetField("list");
+    added = JSON::Object();
+    added->SetField("from", document->GetField("x"));
+    document->SetField("x", JSON::Number(2));  // replaces a parsed value with a heap one
+    std::thread([moved = std::move(document)]() mutable { moved.reset(); }).join();
+  }
+  EXPECT_EQ(JSON::Stringify(kept), R"([{"name":"a long name that does not fit inline","n":1}])");
+  EXPECT_EQ(JSON::Stringify(added), R"({"from":true})");
+  std::thread([moved = std::move(kept)]() mutable { moved.reset(); }).join();
+  EXPECT_EQ(JSON::Stringify(added), R"({"from":true})");
+}
+
+// Documents that fail part-way or throw give their memory back (checked by
+// the leak checker of the sanitizer runs) and leave later parses intact.
+TEST(ParseLifetimeTest, FailedParsesLeaveNothingBehind) {
+  for (std::string_view text : {R"({"a":[1,2,{"b":"c"}],"a":1})", R"([{"a":1},{"b":)", "[1,", R"({"x":1e999})"})
+    EXPECT_EQ(JSON::TryParse(text), nullptr) << text;
+  EXPECT_EQ(JSON::Stringify(JSON::Parse(R"({"a":[1,2]})")), R"({"a":[1,2]})");
 }
 
 TEST(ParseNumberTest, ValuesAreCorrectlyRounded) {

@@ -52,6 +52,8 @@ void RealTimeDriver::Run() {
       // Late: start the next frame at once and pace from here, instead of
       // running the missed frames back to back.
       next = now;
+    } else if (waitUntil) {
+      waitUntil(next);
     } else {
       std::this_thread::sleep_until(next);
     }

@@ -133,6 +133,7 @@ void Element::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->element_ = this;
   components_.push_back(std::move(component));
+  ++componentsVersion_;
   engine_->Register(raw);
   engine_->Call(raw, "Awake", [raw] { raw->Awake(); });
   engine_->RefreshEnabled(raw);

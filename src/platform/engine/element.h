@@ -91,11 +91,18 @@ class Element : public Object {
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (const auto& c : components_) {
-      if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    }
+    ForEachComponent<T>([&out](T* t) { out.push_back(t); });
     return out;
+  }
+  // GetComponents without building a list (what the per-frame passes use).
+  // Components added by `visit` are visited too.
+  template <class T, class Visit>
+  void ForEachComponent(Visit&& visit) const {
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (c->destroyed_) continue;
+      if (auto* t = dynamic_cast<T*>(c)) visit(t);
+    }
   }
   // This element first, then its descendants depth first. Without
   // `includeInactive` only elements active in the hierarchy are searched.
@@ -123,6 +130,9 @@ class Element : public Object {
     return nullptr;
   }
   size_t componentCount() const { return components_.size(); }
+  // Changes whenever a component is added, destroyed or removed, so what is
+  // worked out from the components can be kept until then.
+  uint64_t componentsVersion() const { return componentsVersion_; }
 
   // --- destruction ---
   // Deferred to the end of the frame: then the element, its children and all
@@ -155,6 +165,7 @@ class Element : public Object {
   Element* parent_ = nullptr;
   std::vector<std::unique_ptr<Element>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint64_t componentsVersion_ = 0;
   bool activeSelf_ = true;
   bool destroyRequested_ = false;
   bool beingDestroyed_ = false;  // its destruction callbacks are running

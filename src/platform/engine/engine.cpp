@@ -262,6 +262,7 @@ void Engine::RunDestroys() {
 
 void Engine::DestroyComponentCallbacks(Component* c) {
   c->destroyed_ = true;
+  if (c->element_) ++c->element_->componentsVersion_;
   c->destroyRequested_ = true;
   if (c->activeAndEnabled_) {
     c->activeAndEnabled_ = false;
@@ -284,6 +285,7 @@ void Engine::DestroyComponentNow(Component* c) {
   auto it = std::find_if(list.begin(), list.end(),
                          [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   if (it != list.end()) list.erase(it);
+  ++c->element_->componentsVersion_;
 }
 
 bool Engine::DestroyCallbacks(Element* element) {
@@ -326,6 +328,7 @@ void Engine::MarkTreeDead(Element* element) {
     Element* e = stack.back();
     stack.pop_back();
     e->MarkDead();
+    ++e->componentsVersion_;
     for (const auto& c : e->components_) {
       c->destroyed_ = true;
       c->MarkDead();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 
 #include "platform/engine/engine.h"
 
@@ -18,6 +20,10 @@ class RealTimeDriver {
   void Run();
   // From any thread: Run() returns after the current frame.
   void Stop() { stop_.store(true, std::memory_order_release); }
+
+  // How the thread waits for the next frame's start; it may return early
+  // (input arrived), which starts that frame at once. Sleeps by default.
+  std::function<void(std::chrono::steady_clock::time_point)> waitUntil;
 
  private:
   Engine& engine_;

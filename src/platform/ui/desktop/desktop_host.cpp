@@ -210,6 +210,12 @@ bool DesktopHost::Run(Engine& engine) {
   if (!Open()) return false;
   Attach(engine);
   RealTimeDriver driver(engine);
+  // Between frames the thread waits for the next one or for input, which
+  // starts the next frame at once.
+  driver.waitUntil = [](std::chrono::steady_clock::time_point next) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    if (left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
+  };
   driver.Run();
   Detach();
   return true;
@@ -267,6 +273,10 @@ void DesktopHost::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && engine_) engine_->Quit();
+      // What the window showed may be gone (uncovered, resized, shown again).
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN || event.window.event == SDL_WINDOWEVENT_RESTORED)
+        redrawWindow_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -423,8 +433,19 @@ void DesktopHost::DrawFrame() {
 
 void DesktopHost::Render() {
   if (!renderer_) return;
+  // A frame is drawn and presented only when it would differ from the one
+  // on screen; the vibration pulse fades every frame while it lasts, and
+  // one more frame takes it away.
+  const bool pulse = pulsing();
+  if (!redrawWindow_ && !pulse && !pulseShown_ && !ui_.NeedsDraw(renderer_)) {
+    ++skippedFrames_;
+    return;
+  }
+  redrawWindow_ = false;
+  pulseShown_ = pulse;
   DrawFrame();
   SDL_RenderPresent(renderer_);
+  ++drawnFrames_;
 }
 
 RgbaImage DesktopHost::Capture() {

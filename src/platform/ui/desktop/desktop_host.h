@@ -113,6 +113,10 @@ class DesktopHost {
   float windowScale() const { return scale_; }
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
+  // Frames drawn and presented, and frames left as they were because
+  // nothing on screen changed.
+  uint64_t drawnFrames() const { return drawnFrames_; }
+  uint64_t skippedFrames() const { return skippedFrames_; }
   DesktopKeyboard& keyboard() { return keyboard_; }
   platform::PulseVibration& vibration() { return vibration_; }
   // Phone pixels (y-up) to window pixels (y-down) and back.
@@ -135,6 +139,10 @@ class DesktopHost {
   DesktopHostSettings settings_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool redrawWindow_ = true;
+  bool pulseShown_ = false;
+  uint64_t drawnFrames_ = 0;
+  uint64_t skippedFrames_ = 0;
   bool videoStarted_ = false;
   float scale_ = 1;
   UiRenderer ui_;

@@ -30,13 +30,26 @@ float Value(const ILayoutElement& e, int axis, Kind kind) {
 
 // The winning value among the element's layout components: the highest
 // priority that gives a value (>= 0), the largest value within it.
+const LayoutSources& SourcesOf(const RectTransform& rect) {
+  LayoutSources& sources = rect.layoutSources();
+  const Element* element = rect.element();
+  if (sources.version == element->componentsVersion()) return sources;
+  sources.version = element->componentsVersion();
+  sources.sizes.clear();
+  sources.layoutElements.clear();
+  element->ForEachComponent<Component>([&sources](Component* c) {
+    if (auto* e = dynamic_cast<ILayoutElement*>(c)) sources.sizes.emplace_back(c, e);
+    if (auto* le = dynamic_cast<LayoutElement*>(c)) sources.layoutElements.push_back(le);
+  });
+  return sources;
+}
+
 float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
   if (!rect || !rect->element()) return fallback;
   int bestPriority = INT32_MIN;
   float best = fallback;
-  for (Component* c : rect->element()->GetComponents<Component>()) {
-    auto* e = dynamic_cast<ILayoutElement*>(c);
-    if (!e || !c->isActiveAndEnabled()) continue;
+  for (const auto& [c, e] : SourcesOf(*rect).sizes) {
+    if (!c->isActiveAndEnabled()) continue;
     const float v = Value(*e, axis, kind);
     if (!(v >= 0)) continue;
     const int priority = e->layoutPriority();
@@ -50,22 +63,22 @@ float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
   return best;
 }
 
-bool IgnoredByLayout(const Element* element) {
-  if (!element->activeSelf()) return true;
-  for (LayoutElement* le : element->GetComponents<LayoutElement>()) {
+bool IgnoredByLayout(const RectTransform& rect) {
+  if (!rect.element()->activeSelf()) return true;
+  for (LayoutElement* le : SourcesOf(rect).layoutElements)
     if (le->enabled() && le->ignoreLayout()) return true;
-  }
   return false;
 }
 
-std::vector<RectTransform*> LayoutChildren(const Element* element) {
-  std::vector<RectTransform*> out;
+// Calls `visit` for each child the layout places, in order.
+template <class Visit>
+void ForEachLayoutChild(const Element* element, Visit&& visit) {
   for (size_t i = 0; i < element->childCount(); ++i) {
     Element* child = element->GetChild(i);
-    if (IgnoredByLayout(child) || child->IsDestroying()) continue;
-    if (auto* rt = child->GetComponent<RectTransform>()) out.push_back(rt);
+    if (child->IsDestroying()) continue;
+    auto* rt = child->GetComponent<RectTransform>();
+    if (rt && !IgnoredByLayout(*rt)) visit(rt);
   }
-  return out;
 }
 
 // Puts a child at `pos` from the group's left (axis 0) or top (axis 1)
@@ -192,8 +205,9 @@ float LayoutGroup::Total(int axis, Kind kind) const {
   float totalMin = pad;
   float totalPreferred = pad;
   float totalFlexible = 0;
-  const std::vector<RectTransform*> children = LayoutChildren(element());
-  for (RectTransform* child : children) {
+  bool any = false;
+  ForEachLayoutChild(element(), [&](RectTransform* child) {
+    any = true;
     const auto [min, preferred, flexible] = ChildSizes(child, axis);
     if (alongOtherAxis) {
       totalMin = std::max(min + pad, totalMin);
@@ -204,8 +218,8 @@ float LayoutGroup::Total(int axis, Kind kind) const {
       totalPreferred += preferred + spacing;
       totalFlexible += flexible;
     }
-  }
-  if (!alongOtherAxis && !children.empty()) {
+  });
+  if (!alongOtherAxis && any) {
     totalMin -= spacing;
     totalPreferred -= spacing;
   }
@@ -231,7 +245,10 @@ void LayoutGroup::SetLayout(int axis) {
   const float alignment =
       axis == 0 ? AnchorFractionX(childAlignment) : static_cast<float>(static_cast<int>(childAlignment) / 3) * 0.5f;
 
-  std::vector<RectTransform*> children = LayoutChildren(element());
+  // Kept from pass to pass, so a steady layout allocates nothing.
+  std::vector<RectTransform*>& children = childScratch_;
+  children.clear();
+  ForEachLayoutChild(element(), [&children](RectTransform* child) { children.push_back(child); });
   if (reverseArrangement && !alongOtherAxis) std::reverse(children.begin(), children.end());
 
   auto startOffset = [&](float requiredWithoutPadding) {

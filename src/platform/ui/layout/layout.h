@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/ui/layout/geometry.h"
@@ -142,6 +143,7 @@ class LayoutGroup : public Component, public ILayoutElement {
   };
   // A child's sizes along `axis` as this group sees them.
   Sizes ChildSizes(RectTransform* child, int axis) const;
+  std::vector<RectTransform*> childScratch_;
   float Total(int axis, Kind kind) const;
   uint64_t SettingsHash() const;
   uint64_t settingsHash_ = 0;

@@ -24,12 +24,25 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/ui/layout/geometry.h"
 
 namespace kx::ui {
+
+class ILayoutElement;
+class LayoutElement;
+
+// The components of an element that take part in layout, found once per
+// change of its components (Element::componentsVersion).
+struct LayoutSources {
+  uint64_t version = ~uint64_t{0};
+  std::vector<std::pair<Component*, ILayoutElement*>> sizes;
+  std::vector<LayoutElement*> layoutElements;
+};
 
 class Canvas;
 
@@ -92,6 +105,9 @@ class RectTransform : public Component {
   // reads that is not a field here.
   void SetDirty();
 
+  // The layout pass's view of this element's components (layout.cpp).
+  LayoutSources& layoutSources() const { return layoutSources_; }
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -114,6 +130,7 @@ class RectTransform : public Component {
 
   mutable World world_;
   mutable bool dirty_ = true;
+  mutable LayoutSources layoutSources_;
   mutable const void* cachedParent_ = nullptr;
   mutable uint64_t cachedParentVersion_ = 0;
   mutable uint64_t cachedScreenVersion_ = 0;

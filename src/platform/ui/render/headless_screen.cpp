@@ -58,12 +58,21 @@ UiRenderer& HeadlessScreen::renderer() { return *ui_; }
 
 bool HeadlessScreen::Render() {
   if (!sdl_) return false;
+  // The surface keeps the last frame: when nothing would draw differently,
+  // it already holds this one.
+  if (drawn_ && drawnClearColor_ == clearColor && !ui_->NeedsDraw(sdl_)) {
+    ++skippedFrames_;
+    return true;
+  }
   SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl_, clearColor.r8(), clearColor.g8(), clearColor.b8(), 255);
   SDL_RenderSetClipRect(sdl_, nullptr);
   SDL_RenderClear(sdl_);
   ui_->Draw(sdl_);
   SDL_RenderFlush(sdl_);
+  drawn_ = true;
+  drawnClearColor_ = clearColor;
+  ++drawnFrames_;
   return true;
 }
 

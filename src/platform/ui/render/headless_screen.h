@@ -45,9 +45,15 @@ class HeadlessScreen {
   // Colour the frame is cleared to before drawing.
   Color clearColor = Color::Bytes(0, 0, 0);
 
-  // Clears and draws a frame. False when SDL could not make the renderer
-  // (logged once).
+  // Clears and draws a frame, or leaves the last one when nothing in it
+  // changed (UiRenderer::NeedsDraw). False when SDL could not make the
+  // renderer (logged once).
   bool Render();
+  // The next Render() draws the whole frame even when nothing changed.
+  void Invalidate() { drawn_ = false; }
+  // Frames Render() drew, and frames it found unchanged and left.
+  uint64_t drawnFrames() const { return drawnFrames_; }
+  uint64_t skippedFrames() const { return skippedFrames_; }
   // Render() and the pixels (rows from the top).
   RgbaImage Capture();
   // Render() and a PNG file. False (with an error line) when it cannot be
@@ -65,6 +71,10 @@ class HeadlessScreen {
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<UiRenderer> ui_;
+  bool drawn_ = false;
+  Color drawnClearColor_;
+  uint64_t drawnFrames_ = 0;
+  uint64_t skippedFrames_ = 0;
   struct Subscription;
   std::unique_ptr<Subscription> everyFrame_;
 };

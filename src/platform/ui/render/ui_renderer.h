@@ -23,6 +23,8 @@ struct RenderStats {
   int meshes = 0;
   int glyphRuns = 0;
   int textTexturesCreated = 0;  // cache misses in the last frame
+  int fills = 0;            // quads of one colour drawn as fills
+  int stretchesReused = 0;  // pictures drawn from their stretched, tinted copy
   size_t cachedTextures = 0;
 };
 
@@ -36,6 +38,11 @@ class UiRenderer {
   // Draws over what the renderer holds (the caller clears and presents).
   // The renderer's output size is taken as the screen size.
   void Draw(SDL_Renderer* renderer);
+  // Runs the pending layout passes and tells whether a Draw on `renderer`
+  // now would differ from the last one there (anything drawn, where, in
+  // which colour, clip or picture version; the screen size). An unchanged
+  // frame needs no drawing at all: what the last Draw left is still right.
+  bool NeedsDraw(SDL_Renderer* renderer);
 
   // Frames a cached text or texture may stay unused before it is dropped.
   int cacheFrames = 120;

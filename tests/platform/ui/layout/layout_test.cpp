@@ -215,5 +215,38 @@ TEST_F(UiTest, ContentSizeFitterWrapsAGroup) {
   EXPECT_NEAR(list->rect().width, 300, 0.01f);
 }
 
+// The layout pass keeps what it found among a child's components until they
+// change: components added or destroyed after a pass count in the next one.
+TEST_F(UiTest, LayoutSeesComponentsAddedAndDestroyedLater) {
+  RectTransform* row = Box(root(), "Row", {0, 0}, {0, 0}, {0, 0}, {0, 0}, {500, 140});
+  auto* group = row->element()->AddComponent<HorizontalLayoutGroup>();
+  group->childForceExpandWidth = false;
+  RectTransform* a = RectOf(Cell(row->element(), "A", 0, 100, 0));
+  RectTransform* b = RectOf(Cell(row->element(), "B", 0, 60, 0));
+  Canvas::ForceUpdateCanvases();
+  ASSERT_NEAR(a->rect().width, 100, 0.01f);
+
+  auto* wider = a->element()->AddComponent<LayoutElement>();
+  wider->SetPreferredWidth(150);
+  group->SetDirty();
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(a->rect().width, 150, 0.01f);
+  EXPECT_NEAR(b->worldRect().x, 150, 0.01f);
+
+  auto* ignored = a->element()->AddComponent<LayoutElement>();
+  ignored->SetIgnoreLayout(true);
+  group->SetDirty();
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(b->worldRect().x, 0, 0.01f);
+
+  Component::Destroy(ignored);
+  Component::Destroy(wider);
+  driver.Step();
+  group->SetDirty();
+  Canvas::ForceUpdateCanvases();
+  EXPECT_NEAR(a->rect().width, 100, 0.01f);
+  EXPECT_NEAR(b->worldRect().x, 100, 0.01f);
+}
+
 }  // namespace
 }  // namespace kx::ui::testing

@@ -1,0 +1,92 @@
+// Arena: the memory of one parsed document's values. The parser takes value
+// blocks (each a shared value's count and body) from a few large chunks
+// instead of one heap allocation per value; every value keeps the arena
+// alive, so a handle to any part of the document stays valid on its own, and
+// the chunks go back to the heap when the last value is released.
+//
+// Threading: only the parsing thread allocates; values may be released on
+// any thread (the count of live values is atomic).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace LightJSON::detail {
+
+class Arena {
+ public:
+  // `expected` is a guess of the bytes the document will take.
+  static Arena* Create(size_t expected);
+
+  void* Allocate(size_t size, size_t alignment) {
+    uintptr_t at = (cursor_ + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
+    if (at + size > limit_) return Grow(size, alignment);
+    cursor_ = at + size;
+    ++allocated_;
+    return reinterpret_cast<void*>(at);
+  }
+
+  // One value's block is no longer used.
+  void Release() {
+    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+  }
+
+  // The parser is done handing out blocks: from now on the arena lives as
+  // long as its values.
+  void Seal() {
+    const int64_t change = static_cast<int64_t>(allocated_) - kParserHold;
+    if (live_.fetch_add(change, std::memory_order_acq_rel) + change == 0) Destroy();
+  }
+
+ private:
+  struct Chunk {
+    Chunk* next;
+    size_t size;
+  };
+
+  // Held by the parser until Seal, larger than any number of values, so
+  // early releases cannot bring the count to zero while blocks are handed
+  // out.
+  static constexpr int64_t kParserHold = int64_t{1} << 62;
+
+  Arena() = default;
+  void* Grow(size_t size, size_t alignment);
+  void AddChunk(size_t size);
+  void Destroy();
+
+  uintptr_t cursor_ = 0;
+  uintptr_t limit_ = 0;
+  size_t nextChunk_ = 0;
+  uint64_t allocated_ = 0;
+  Chunk* chunks_ = nullptr;
+  std::atomic<int64_t> live_{kParserHold};
+};
+
+// Allocator for std::allocate_shared: the count and value of one shared
+// value in one arena block.
+template <class T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+
+  explicit ArenaAllocator(Arena* arena) noexcept : arena_(arena) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.arena()) {}
+
+  T* allocate(size_t count) { return static_cast<T*>(arena_->Allocate(count * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) noexcept { arena_->Release(); }
+
+  Arena* arena() const noexcept { return arena_; }
+  template <class U>
+  bool operator==(const ArenaAllocator<U>& other) const noexcept {
+    return arena_ == other.arena();
+  }
+
+ private:
+  Arena* arena_;
+};
+
+}  // namespace LightJSON::detail
