@@ -87,6 +87,9 @@ class ConsoleScreensTest : public ::testing::Test {
     manager = UiManager::Create(canvas->element());
     ASSERT_NE(manager, nullptr);
     manager->SetConsoleScreenBuilder(&builder);
+    // The connection flow clears the game popup layer when the game closes
+    // its popup; it is not part of these tests, so this stands in for it.
+    session->OnPopupShouldDisappear.Subscribe(manager, [this] { manager->DisplayGamePopupScreen(nullptr); });
     driver.Step();
   }
 

@@ -91,6 +91,7 @@ TEST_F(NewerGameJourneyTest, TourOfTheMenusSendsExactlyTheDeclaredCommandsInOrde
   ASSERT_TRUE(Until([&] { return Find("Knob") != nullptr && Current()->element()->GetComponentInChildren<PauseSlider>()->containerWidthSet; }));
   EXPECT_EQ(Find("SwipeContainer"), nullptr);
   auto* slider = Current()->element()->GetComponentInChildren<PauseSlider>();
+  Frames(90);  // the screen transition's overlay takes touches until it is gone
   ui::Vector2 knob = CentreOf(slider->toggleToMove->element());
   ui::Vector2 end = CentreOf(slider->element());
   end.x += ui::RectOf(slider->element())->rect().width / 2;
@@ -99,6 +100,7 @@ TEST_F(NewerGameJourneyTest, TourOfTheMenusSendsExactlyTheDeclaredCommandsInOrde
 
   // A pad whose navigation entry is the back key's target.
   ASSERT_TRUE(Until([&] { return Find("SwipeContainer") && ShortcutButtons().size() == 3; }));
+  Frames(90);  // a back press during the screen transition is swallowed
   played.clear();
   ui::BackKey::Press();
   ASSERT_TRUE(UntilCommands(11));
