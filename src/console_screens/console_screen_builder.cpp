@@ -369,9 +369,12 @@ void ConsoleScreenBuilder::ButtonCommandHandling(SimpleButton* button, const JSO
   button->Command = JSONParseHelper::GetActionCommand(descriptor);
   button->IsShortcut = true;
   button->SetTitle(StringProcessor::removeMarkers(protocol::ReadText(descriptor, "title")));
+  // The address compared is the one that would be shown (an entry without
+  // icon shows the default), and the button is shown either way: a button
+  // hidden by an earlier, shorter list must come back with its old icon.
   const std::string icon = protocol::ReadText(descriptor, "icon");
-  if (button->IconLoader && button->IconLoader->ImageUrl() == icon) return;
-  button->SetIconUrl(icon.empty() ? kRightArrowIcon : icon);
+  const std::string shown = icon.empty() ? kRightArrowIcon : icon;
+  if (!button->IconLoader || button->IconLoader->ImageUrl() != shown) button->SetIconUrl(shown);
   button->element()->SetActive(true);
 }
 
