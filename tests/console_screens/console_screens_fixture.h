@@ -103,7 +103,7 @@ class ConsoleScreensTest : public ::testing::Test {
         scenario.find('{') == std::string::npos
             ? ce::LoadScenario(std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/" + scenario, &error)
             : ce::ParseScenario(scenario, &error);
-    ASSERT_TRUE(parsed) << error;
+    ASSERT_TRUE(parsed) << "scenario: " << error;
     ce::EmulatorConfig config;
     config.port = 0;
     config.discovery = false;

@@ -117,3 +117,53 @@ TEST_F(NewerGameJourneyTest, TourOfTheMenusSendsExactlyTheDeclaredCommandsInOrde
 
 }  // namespace
 }  // namespace kx::testing
+
+namespace kx::testing {
+namespace {
+
+std::string Command(const std::string& cls) { return R"({\"root\":{\"__class\":\")" + cls + R"(\"}})"; }
+
+// A newer game's pad and dance view, without first-use step, whose steps
+// wait for the phone's commands.
+std::string InvertedAndPauseScenario() {
+  return std::string(R"({"name": "inverted pad", "console": {"kxVersion": "kx2022"}, "steps": [
+    {"step": "handshake"},
+    {"step": "send", "message": {"__class": "KX_InputCollectionPhoneData", "availableInput": {
+      "RIGHT": ")") + Command("R") + R"(", "LEFT": ")" + Command("L") + R"(", "UP": ")" + Command("U") +
+         R"(", "DOWN": ")" + Command("D") + R"("}}},
+    {"step": "send", "message": {"__class": "KX_PhoneUiSetupData", "setupData": {"__class": "KX_PhoneUiData"}}},
+    {"step": "waitFor", "class": "R"}, {"step": "waitFor", "class": "D"},
+    {"step": "send", "message": {"__class": "KX_PhoneUiSetupData", "setupData": {"__class": "KX_PhoneUiData",
+      "gameplaySetup": {"pauseSlider": {"actions": [{"__class": "A", "title": "Pause", "command": ")" + Command("P") + R"("}]}}}}},
+    {"step": "waitFor", "class": "P"}]})";
+}
+
+TEST_F(NewerGameJourneyTest, InvertedAxisSwapsTheCommandsAndAShortSlideSendsNothing) {
+  platform::PlayerPrefs::Instance().SetInt("InverseAxis", 1);
+  Connect(InvertedAndPauseScenario());
+  ASSERT_TRUE(Until([&] { return Find("SwipeContainer") != nullptr; }));
+  Frames(60);
+  Swipe(-360, 0);
+  Swipe(0, 360);
+  ASSERT_TRUE(UntilCommands(2));
+  EXPECT_EQ(CommandClasses(), (Strings{"R", "D"}));
+
+  ASSERT_TRUE(Until([&] {
+    auto* s = Current() ? Current()->element()->GetComponentInChildren<PauseSlider>() : nullptr;
+    return s && s->containerWidthSet;
+  }));
+  Frames(90);
+  auto* slider = Current()->element()->GetComponentInChildren<PauseSlider>();
+  const float rest = slider->knobX();
+  ui::Vector2 knob = CentreOf(slider->toggleToMove->element());
+  input.finger.Drag(knob, {knob.x + 300, knob.y}, 0.3);
+  Frames(30);
+  EXPECT_FLOAT_EQ(slider->knobX(), rest);
+  EXPECT_EQ(Commands().size(), 2u);
+  input.finger.Drag(knob, {knob.x + 1000, knob.y}, 0.3);
+  ASSERT_TRUE(UntilCommands(3));
+  EXPECT_EQ(CommandClasses(), (Strings{"R", "D", "P"}));
+}
+
+}  // namespace
+}  // namespace kx::testing
