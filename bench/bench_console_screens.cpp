@@ -35,21 +35,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
 
-// Every allocation of the process is counted; the replacement pairs malloc
-// with free, which the compiler cannot see through the inlined operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "allocation_counter.h"
 
 namespace {
 
@@ -190,13 +176,13 @@ void BM_IdleFrameAllocations(benchmark::State& state) {
   if (state.range(0) == 1) app.ShowPad();
   app.driver.StepSeconds(1);
   uint64_t frames = 0;
-  const uint64_t before = gAllocations.load();
+  const long long before = kx::bench::g_allocations.load();
   for (auto _ : state) {
     app.driver.Step();
     ++frames;
   }
   state.counters["allocations_per_frame"] =
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(std::max<uint64_t>(frames, 1));
+      static_cast<double>(kx::bench::g_allocations.load() - before) / static_cast<double>(std::max<uint64_t>(frames, 1));
 }
 BENCHMARK(BM_IdleFrameAllocations)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
