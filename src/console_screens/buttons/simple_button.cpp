@@ -13,9 +13,8 @@
 
 namespace kx {
 
-ui::Button* SimpleButton::button() const { return GetComponent<ui::Button>(); }
-
 void SimpleButton::Awake() {
+  button_ = GetComponent<ui::Button>();
   if (ui::Button* b = button()) click_ = b->OnClick.Subscribe([this] { Press(); });
 }
 

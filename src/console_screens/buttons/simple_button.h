@@ -40,7 +40,7 @@ class SimpleButton : public Component {
   std::string IconUrl() const;
   void SetIconUrl(const std::string& url);
 
-  ui::Button* button() const;
+  ui::Button* button() const { return button_.Get(); }
   // What a click does: raise OnPress with the command, play the sound.
   void Press();
 
@@ -50,6 +50,8 @@ class SimpleButton : public Component {
   void OnDestroy() override;
 
  private:
+  // Found once: the per-frame check of shortcut buttons must not search.
+  WeakRef<ui::Button> button_;
   Subscription click_;
 };
 

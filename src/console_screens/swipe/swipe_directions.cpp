@@ -26,7 +26,7 @@ void SwipeDirections::OnEnable() {
   if (ui::GestureLibrary* library = ui::GestureLibrary::Current()) {
     library->AddGesture(swipe_);
   } else {
-    log::Error("Swipe Directions : no gesture library to register with");
+    log::Warning("Swipe Directions : no gesture library to register with");
   }
   offsetSwipeValue_ = offsetSwipePercentage > 0 ? static_cast<int>(ui::Screen::width() / offsetSwipePercentage) : 0;
 }
