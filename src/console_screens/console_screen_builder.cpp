@@ -75,11 +75,6 @@ UiScreen* MakeScreen(const char* name) {
   return nullptr;
 }
 
-bool IsNewerGame() {
-  ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
-  return session && session->GameVersion() > kLastOlderGameVersion;
-}
-
 // "present": a member that holds a value (a null from the game is absent).
 JSONPtr Present(const JSONPtr& setup, std::string_view key) {
   JSONPtr member = protocol::Member(setup, key);
@@ -125,6 +120,14 @@ void RouteInputs(SwipeInfos* surface) {
 }  // namespace
 
 // --- entry point ------------------------------------------------------------
+
+int32_t ConsoleScreenBuilder::GameVersion() const {
+  ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
+  const int32_t connected = session ? session->GameVersion() : 0;
+  return connected != 0 ? connected : previewGameVersion_;
+}
+
+bool ConsoleScreenBuilder::IsNewerGame() const { return GameVersion() > kLastOlderGameVersion; }
 
 void ConsoleScreenBuilder::ListenToSession() {
   ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;

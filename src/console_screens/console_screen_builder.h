@@ -48,6 +48,11 @@ class ConsoleScreenBuilder : public OlderGameScreenBuilder {
   void AddNavigationBar(UiScreen* screen, const JSONPtr& setupDataDescriptor);
   void ButtonCommandHandling(SimpleButton* button, const JSONPtr& shortcutDescriptor);
 
+  // The game version screens are built for while no console has connected
+  // (0: none; the gallery's pages of newer games set it).
+  void SetPreviewGameVersion(int32_t gameVersion) { previewGameVersion_ = gameVersion; }
+  int32_t GameVersion() const;
+
   // Lets the game's shortcut setup switch ShortcutModel::enabled (once per
   // session object; the builder's first screen does it too).
   void ListenToSession();
@@ -61,6 +66,9 @@ class ConsoleScreenBuilder : public OlderGameScreenBuilder {
   void AddDancerCard(Element* parent, bool first);
   void ApplyShortcutGroups(UiScreen* screen, const JSONPtr& setup);
 
+  bool IsNewerGame() const;
+
+  int32_t previewGameVersion_ = 0;
   Subscription shortcutSetup_;
   const void* listenedSession_ = nullptr;
 };

@@ -17,7 +17,10 @@ void PauseSlider::Awake() {
 }
 
 void PauseSlider::Start() {
-  if (slideToPauseTxt) slideToPauseTxt->SetText(LocalizationManager::TryGetLocalizedString(kSlideToPauseLocId, "Slide to pause"));
+  // The title the game gave its pause action, when it gave one, stays.
+  if (slideToPauseTxt && slideToPauseTxt->text().empty()) {
+    slideToPauseTxt->SetText(LocalizationManager::TryGetLocalizedString(kSlideToPauseLocId, "Slide to pause"));
+  }
 }
 
 void PauseSlider::Update() {
