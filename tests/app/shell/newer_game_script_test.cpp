@@ -56,5 +56,29 @@ TEST_F(NewerGameScriptTest, SwipesTapsShortcutsLongPressAndKeyboardSendTheDeclar
   }
 }
 
+TEST_F(NewerGameScriptTest, PauseSliderDraggedToItsEndPausesAndTheBackKeyUsesTheNavigationEntry) {
+  Console console = StartConsole({"--no-discovery", "--scenario", kScenarios + "newer_game_dance.json"});
+  auto args = ConnectArgs(console);
+  const fs::path script = dir_.path() / "dance.txt";
+  std::ofstream(script) << "until OnConsoleConnected 30\n"
+                           "expect-screen DanceViewScreen 30\n"
+                           "wait 1.5\n"
+                           "drag Knob 200 0\n"
+                           "wait 1\n"
+                           "drag Knob 900 0\n" +
+                               Until("KX_Pause_PhoneCommandData") +
+                               "expect-screen SwipePanel 30\n"
+                               "wait 1.5\n"
+                               "back\n" +
+                               Until("KX_NavBack_PhoneCommandData");
+  args.insert(args.end(), {"--script", script.string(), "--motion", "synthetic"});
+  EXPECT_EQ(RunApp(args), 0) << Diagnostics();
+  const std::string summary = console.Summary();
+  // The short drag sprang back: one pause only, then the back entry.
+  EXPECT_THAT(summary, ::testing::HasSubstr("KX_Pause_PhoneCommandData x1"));
+  EXPECT_THAT(summary, ::testing::HasSubstr("KX_NavBack_PhoneCommandData x1"));
+  EXPECT_LT(summary.find("pause slider: received"), summary.find("back key: received"));
+}
+
 }  // namespace
 }  // namespace kx::shell_testing
