@@ -167,7 +167,7 @@ UiScreen* ConsoleScreenBuilder::BuildSwipePanel(const JSONPtr& setup, bool isPop
   }
   if (const JSONPtr ftue = Present(setup, "ftueSetup")) {
     surface->SetInfoText(protocol::ReadText(ftue, "infoText"));
-    surface->SetCurrentStep(static_cast<int>(std::trunc(protocol::ReadNumber(ftue, "currentStep"))));
+    surface->SetCurrentStep(protocol::ReadInt(ftue, "currentStep"));
   } else {
     surface->SetInfoText("");
   }
