@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "app/shell/start_scene.h"
+#include "app/ui_builder/ui_builder.h"
+#include "network/session/console_network_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/locale/locale_info.h"
@@ -43,6 +45,12 @@ const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>
 // Shows one page; false with `error` set when the sample says nothing the
 // app can show.
 bool Show(UiManager& ui, const JSONPtr& spec, std::string& error) {
+  // What a connected console would have told the phone before this screen.
+  if (UiBuilder::Instance) UiBuilder::Instance->SetPreviewGameVersion(static_cast<int32_t>(spec->GetFieldAsNumber("gameVersion")));
+  ui.pairingCode = spec->GetFieldAsString("pairingCode");
+  if (JSONPtr profile = spec->GetField("profile"); profile && profile->IsObject() && ConsoleNetworkManager::Instance) {
+    ConsoleNetworkManager::Instance->ProfileSetupMessageReceived(profile);
+  }
   if (spec->HasField("show")) {
     const std::string what = spec->GetFieldAsString("show");
     const auto page = AppPages().find(what);

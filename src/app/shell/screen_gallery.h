@@ -8,7 +8,10 @@
 //       theirs);
 //   {"message": {...}}   an interface message as the console sends it
 //       (KX_PhoneUiSetupData ...), handed to the screen manager;
-//   {"keyboard": {"isPassword": false}}   the console's keyboard request.
+//   {"keyboard": {"isPassword": false}}   the console's keyboard request;
+// with, optionally, "gameVersion" (the game the screen is built for, as a
+// handshake gives it; none: an older game), "pairingCode" (shown in the
+// header) and "profile" (a profile message, stored first).
 // The page is shown in the real start scene (fresh for each language, no
 // network), given settleSeconds of virtual time for its transitions, then
 // checked for texts that do not fit (text_fit.h) and, with a folder, written
