@@ -1,0 +1,15 @@
+// Makes the components of the older games' screens available to templates
+// by type name: Carousel, CarouselRow, CarouselItem, ActionCarousel,
+// ActionItem, ConsoleCarouselController, CoachScreenController, CoachItem,
+// StartButton, RecapContainer, and ImageLoader when nobody registered it.
+#pragma once
+
+#include "platform/ui/templates/component_registry.h"
+
+namespace kx {
+
+void RegisterOlderGameComponents(ui::ComponentRegistry& registry);
+// The same, unless the registry already has them.
+void RegisterOlderGameComponentsOnce(ui::ComponentRegistry& registry);
+
+}  // namespace kx
