@@ -8,7 +8,12 @@
 #include "console_screens/older_games/lobby/coach_item.h"
 #include "console_screens/older_games/lobby/coach_screen_controller.h"
 #include "console_screens/older_games/recaps/recap_builder.h"
+#include "platform/ui/widgets/graphic.h"
+#include "platform/ui/widgets/image.h"
+#include "platform/ui/widgets/selectable.h"
+#include "platform/ui/widgets/text.h"
 #include "resources/images/image_loader.h"
+#include "ui/scroller/scroller.h"
 
 namespace kx {
 namespace {

@@ -98,10 +98,16 @@ TEST_F(CarouselScreenTest, LinkingSetsLoopAndDragAndFocusesNothing) {
 TEST_F(CarouselScreenTest, FocusEventsFollowWhatChanged) {
   Build({3, 8, 3, true});
   std::vector<std::string> events;
-  carousel->OnRowFocused.Subscribe(this, [&](const auto&, int i) { events.push_back("row " + std::to_string(i)); });
-  carousel->OnItemFocused.Subscribe(this, [&](const auto&, int i) { events.push_back("item " + std::to_string(i)); });
-  carousel->OnActionFocused.Subscribe(this,
-                                      [&](const auto&, int i) { events.push_back("action " + std::to_string(i)); });
+  SubscriptionBag bag;
+  carousel->OnRowFocused.Subscribe(&bag, [&](const std::shared_ptr<RowModel>&, int i) {
+    events.push_back("row " + std::to_string(i));
+  });
+  carousel->OnItemFocused.Subscribe(&bag, [&](const std::shared_ptr<ItemModel>&, int i) {
+    events.push_back("item " + std::to_string(i));
+  });
+  carousel->OnActionFocused.Subscribe(&bag, [&](const std::shared_ptr<ActionModel>&, int i) {
+    events.push_back("action " + std::to_string(i));
+  });
   // Controller sends are not the subject here.
   Component::Destroy(controller);
   driver.Step();
@@ -263,8 +269,12 @@ TEST_F(CarouselScreenTest, ItemBadgesFollowTheModel) {
     CarouselItem* view = ItemView(0, 0);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(OverlayNames(view), c.overlays);
-    if (ui::Text* t = view->OverlayText("older_badge_new")) EXPECT_EQ(t->text(), "Neu");
-    if (ui::Text* t = view->OverlayText("older_badge_unlimited_free")) EXPECT_EQ(t->text(), "Gratis");
+    if (ui::Text* t = view->OverlayText("older_badge_new")) {
+      EXPECT_EQ(t->text(), "Neu");
+    }
+    if (ui::Text* t = view->OverlayText("older_badge_unlimited_free")) {
+      EXPECT_EQ(t->text(), "Gratis");
+    }
     Element::Destroy(s->element());
     driver.Step();
   }

@@ -13,6 +13,7 @@
 #include "console_screens/older_games/console_commands.h"
 #include "console_screens/older_games/older_game_components.h"
 #include "json/json.h"
+#include "localization/localization_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/ui/input/headless_input.h"
@@ -157,6 +158,7 @@ class OlderGamesFixture : public ::testing::Test {
   ui::HeadlessScreen screen{1080, 2340};
   ui::HeadlessInput input{driver};
   ui::Canvas* canvas = ui::CreateCanvas("Canvas");
+  LocalizationManager* localization = engine.CreateElement("Localization")->AddComponent<LocalizationManager>();
   std::vector<JSONPtr> sent;
   std::vector<int32_t> played;
 

@@ -5,6 +5,7 @@
 #include "console_screens/older_games/older_game_screen_builder.h"
 #include "console_screens/older_games/recaps/recap_builder.h"
 #include "localization/localization_manager.h"
+#include "localization/string_processor.h"
 #include "older_games_fixture.h"
 #include "platform/ui/widgets/text.h"
 #include "ui/screen_builders.h"
@@ -56,7 +57,9 @@ TEST_F(RecapTest, StarsAndTheirGrades) {
     EXPECT_EQ(Count(screen, c.icon), c.icons);
     EXPECT_EQ(Count(screen, "Star") + Count(screen, "Superstar") + Count(screen, "Megastar"), c.icons);
     EXPECT_EQ(Count(screen, "SuperstarTitle") + Count(screen, "MegastarTitle"), c.title ? 1 : 0);
-    if (c.title) EXPECT_EQ(Count(screen, c.title), 1);
+    if (c.title) {
+      EXPECT_EQ(Count(screen, c.title), 1);
+    }
     EXPECT_EQ(Count(screen, "DancerBanner"), 1);
     Element::Destroy(screen);
     driver.Step();

@@ -12,11 +12,9 @@ namespace kx {
 
 // --- ActionCarousel ---
 
-void ActionCarousel::Awake() {
-  if (!scroller) scroller = GetComponent<ui::Scroller>();
-}
-
 void ActionCarousel::OnEnable() {
+  // The scroller may come after this component on the element.
+  if (!scroller) scroller = GetComponent<ui::Scroller>();
   if (LeftButton) {
     LeftButton->OnClick.Subscribe(&listening_, [this] {
       if (scroller) scroller->SetFocusedItem(scroller->FocusedItem() + 1);

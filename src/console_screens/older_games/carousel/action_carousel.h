@@ -41,7 +41,6 @@ class ActionCarousel : public Component,
   void OnEndDrag(ui::PointerEventData& eventData) override;
 
  protected:
-  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
 

@@ -3,6 +3,7 @@
 #include "console_screens/older_games/carousel/carousel.h"
 #include "console_screens/older_games/console_commands.h"
 #include "network/protocol/json_parse_helper.h"
+#include "platform/engine/element.h"
 
 namespace kx {
 

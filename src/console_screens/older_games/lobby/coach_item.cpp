@@ -1,5 +1,8 @@
 #include "console_screens/older_games/lobby/coach_item.h"
 
+#include <iterator>
+#include <map>
+
 #include "console_screens/older_games/console_commands.h"
 #include "network/protocol/json_read.h"
 #include "platform/engine/element.h"
@@ -10,6 +13,17 @@
 #include "resources/images/image_loader.h"
 
 namespace kx {
+
+namespace {
+
+// The coach each shared overlay was last put on: only that coach moves it
+// again when its portrait moves.
+std::map<const ResourceLoading::ImageLoader*, WeakRef<CoachItem>>& OverlayOwners() {
+  static std::map<const ResourceLoading::ImageLoader*, WeakRef<CoachItem>> owners;
+  return owners;
+}
+
+}  // namespace
 
 Event<CoachItem*>& CoachItem::CoachItemTappedEvent() {
   static Event<CoachItem*> event;
@@ -64,6 +78,11 @@ void CoachItem::UpdateSelectedCoach() {
   ResourceLoading::ImageLoader* overlay = selectedCoach.Get();
   ResourceLoading::ImageLoader* portraitLoader = imageLoader.Get();
   if (!overlay || !portraitLoader) return;
+  auto& owners = OverlayOwners();
+  for (auto it = owners.begin(); it != owners.end();) {
+    it = it->second ? std::next(it) : owners.erase(it);
+  }
+  owners[overlay] = this;
   // Hidden until a coach is selected.
   if (!overlay->element()->activeSelf()) overlay->element()->SetActive(true);
   overlay->SetImageUrl(portraitLoader->ImageUrl());
@@ -100,7 +119,8 @@ void CoachItem::Update() {
   } else if (moveOverlayIn_ == 0) {
     // Layout changes settle within the frame; the overlay follows in the next.
     moveOverlayIn_ = -1;
-    if (selectedCoach && isHighlighted_) UpdateSelectedCoach();
+    auto owner = selectedCoach ? OverlayOwners().find(selectedCoach.Get()) : OverlayOwners().end();
+    if (isHighlighted_ && owner != OverlayOwners().end() && owner->second.Get() == this) UpdateSelectedCoach();
   }
 }
 
