@@ -88,13 +88,13 @@ TEST(CarouselModelBuilderTest, EmptyCommandsValidateTheirOwnPosition) {
   const auto& actions = model->Rows[1]->Items[3]->Actions;
   ASSERT_EQ(actions.size(), 4u);
 
-  EXPECT_EQ(RootClass(actions[0]->UserData), "ValidateAction_PhoneCommandData");
-  EXPECT_EQ(RootInt(actions[0]->UserData, "rowIndex"), 1);
-  EXPECT_EQ(RootInt(actions[0]->UserData, "itemIndex"), 3);
-  EXPECT_EQ(RootInt(actions[0]->UserData, "actionIndex"), 0);
-  EXPECT_EQ(actions[1]->UserData, nullptr);
-  EXPECT_EQ(RootClass(actions[2]->UserData), "KX_Own");
-  EXPECT_EQ(actions[3]->UserData, nullptr);
+  EXPECT_EQ(RootClass(actions[0]->UserData()), "ValidateAction_PhoneCommandData");
+  EXPECT_EQ(RootInt(actions[0]->UserData(), "rowIndex"), 1);
+  EXPECT_EQ(RootInt(actions[0]->UserData(), "itemIndex"), 3);
+  EXPECT_EQ(RootInt(actions[0]->UserData(), "actionIndex"), 0);
+  EXPECT_EQ(actions[1]->UserData(), nullptr);
+  EXPECT_EQ(RootClass(actions[2]->UserData()), "KX_Own");
+  EXPECT_EQ(actions[3]->UserData(), nullptr);
 
   // The description itself now carries the filled command, and only that.
   JSONPtr described = carousel->GetField("rows")->Elements()[1]->GetField("items")->Elements()[3]->GetField("actions");
@@ -118,7 +118,7 @@ TEST(CarouselModelBuilderTest, MalformedDescriptionsGiveEmptyParts) {
     EXPECT_TRUE(model->LocalizedStrings.empty());
     for (const auto& row : model->Rows) {
       for (const auto& item : row->Items) {
-        for (const auto& action : item->Actions) EXPECT_EQ(action->UserData, nullptr);
+        for (const auto& action : item->Actions) EXPECT_EQ(action->UserData(), nullptr);
       }
     }
   }

@@ -198,7 +198,7 @@ TEST_F(CarouselScreenTest, RowChangeSendsRowThenRememberedItemThenActions) {
   EXPECT_EQ(RootClass(sent[2]), "ChangeAction_PhoneCommandData");
   EXPECT_EQ(RootInt(sent[2], "tag"), 2000 + 4 * 10 + 1);
   // The model's command keeps its class.
-  EXPECT_EQ(RootClass(carousel->FocusedActionModel->UserData), "KX_Custom_PhoneCommandData");
+  EXPECT_EQ(RootClass(carousel->FocusedActionModel->UserData()), "KX_Custom_PhoneCommandData");
 }
 
 TEST_F(CarouselScreenTest, TappingAnItemFocusesItThenTriggersItsAction) {

@@ -22,8 +22,17 @@ enum class UnlimitedType : int32_t { None = 0, Unlimited = 1, UnlimitedUnsubscri
 
 struct ActionModel {
   std::string Title;
-  // For console carousels: the action's parsed JSON command (null: none).
-  LightJSON::JSONPtr UserData;
+  // For console carousels: the action's JSON command (null: none). A
+  // carousel holds thousands of actions of which the player uses a few, so
+  // the command text of the action's description is parsed on first use.
+  const LightJSON::JSONPtr& UserData() const;
+  void SetUserData(LightJSON::JSONPtr command);
+  // The game's description of the action, whose "command" is read later.
+  void SetDescription(LightJSON::JSONPtr action);
+
+ private:
+  mutable LightJSON::JSONPtr description_;
+  mutable LightJSON::JSONPtr userData_;
 };
 
 struct ItemModel {

@@ -45,13 +45,13 @@ void ConsoleCarouselController::OnItemFocused(const std::shared_ptr<ItemModel>&,
 void ConsoleCarouselController::OnActionFocused(const std::shared_ptr<ActionModel>& actionModel, int index) {
   if (index == consoleFocusedAction) return;
   consoleFocusedAction = index;
-  if (actionModel && actionModel->UserData) {
-    OlderGameCommands::Send(JSONParseHelper::GetChangeActionCommand(actionModel->UserData));
+  if (actionModel && actionModel->UserData()) {
+    OlderGameCommands::Send(JSONParseHelper::GetChangeActionCommand(actionModel->UserData()));
   }
 }
 
 void ConsoleCarouselController::OnActionTriggered(const std::shared_ptr<ActionModel>& actionModel, int) {
-  OlderGameCommands::Send(actionModel ? actionModel->UserData : nullptr);
+  OlderGameCommands::Send(actionModel ? actionModel->UserData() : nullptr);
 }
 
 }  // namespace kx

@@ -21,6 +21,30 @@ const JSONList& ArrayOf(const LightJSON::JSONPtr& object, std::string_view key) 
   return list && list->IsArray() ? list->Elements() : kEmpty;
 }
 
+// A text member without a copy (the description outlives the build); other
+// kinds read as the protocol reads them.
+std::string TextOf(const LightJSON::JSONPtr& object, std::string_view key) {
+  LightJSON::JSONPtr value = Member(object, key);
+  if (value && value->IsString()) return value->StringValue();
+  return ReadText(object, key);
+}
+
+std::string WithoutMarkers(const LightJSON::JSONPtr& object, std::string_view key) {
+  LightJSON::JSONPtr value = Member(object, key);
+  if (value && value->IsString()) return StringProcessor::removeMarkers(value->StringValue());
+  return StringProcessor::removeMarkers(ReadText(object, key));
+}
+
+// Whether the phone has a command to fill in among the item's actions.
+bool HasBlankCommand(const LightJSON::JSONPtr& item) {
+  for (const LightJSON::JSONPtr& action : ArrayOf(item, "actions")) {
+    LightJSON::JSONPtr command = Member(action, "command");
+    if (!command) continue;
+    if (command->IsString() ? command->StringValue().empty() : ReadText(action, "command").empty()) return true;
+  }
+  return false;
+}
+
 bool AnyActionTitled(const CarouselModel& model) {
   for (const auto& row : model.Rows) {
     for (const auto& item : row->Items) {
@@ -56,7 +80,7 @@ std::shared_ptr<CarouselModel> ConsoleCarouselModelBuilder::BuildModel(const JSO
 
 std::shared_ptr<RowModel> ConsoleCarouselModelBuilder::BuildRowModel(const JSONPtr& row) {
   auto model = std::make_shared<RowModel>();
-  model->Title = StringProcessor::removeMarkers(ReadText(row, "title"));
+  model->Title = WithoutMarkers(row, "title");
   const JSONList& items = ArrayOf(row, "items");
   model->Items.reserve(items.size());
   for (const JSONPtr& item : items) model->Items.push_back(BuildItemModel(item));
@@ -65,8 +89,8 @@ std::shared_ptr<RowModel> ConsoleCarouselModelBuilder::BuildRowModel(const JSONP
 
 std::shared_ptr<ItemModel> ConsoleCarouselModelBuilder::BuildItemModel(const JSONPtr& item) {
   auto model = std::make_shared<ItemModel>();
-  model->Title = StringProcessor::removeMarkers(ReadText(item, "title"));
-  model->ImageURI = ReadText(item, "image");
+  model->Title = WithoutMarkers(item, "title");
+  model->ImageURI = TextOf(item, "image");
   // An item that does not say it is enabled is shown disabled.
   model->IsEnabled = ReadBool(item, "isEnabled");
   model->LockStatus = static_cast<LockType>(ReadInt(item, "isLocked"));
@@ -82,9 +106,28 @@ std::shared_ptr<ItemModel> ConsoleCarouselModelBuilder::BuildItemModel(const JSO
 
 std::shared_ptr<ActionModel> ConsoleCarouselModelBuilder::BuildActionModel(const JSONPtr& action) {
   auto model = std::make_shared<ActionModel>();
-  model->Title = StringProcessor::removeMarkers(ReadText(action, "title"));
-  model->UserData = JSONParseHelper::GetActionCommand(action);
+  model->Title = WithoutMarkers(action, "title");
+  // The action's description stays as the game sent it (commands filled in).
+  model->SetDescription(action);
   return model;
+}
+
+const LightJSON::JSONPtr& ActionModel::UserData() const {
+  if (description_) {
+    userData_ = JSONParseHelper::GetActionCommand(description_);
+    description_ = nullptr;
+  }
+  return userData_;
+}
+
+void ActionModel::SetUserData(LightJSON::JSONPtr command) {
+  userData_ = std::move(command);
+  description_ = nullptr;
+}
+
+void ActionModel::SetDescription(LightJSON::JSONPtr action) {
+  description_ = std::move(action);
+  userData_ = nullptr;
 }
 
 void ConsoleCarouselModelBuilder::InjectActionCommands(const JSONPtr& mainCarousel) {
@@ -92,7 +135,7 @@ void ConsoleCarouselModelBuilder::InjectActionCommands(const JSONPtr& mainCarous
   for (size_t r = 0; r < rows.size(); ++r) {
     const JSONList& items = ArrayOf(rows[r], "items");
     for (size_t i = 0; i < items.size(); ++i) {
-      if (!items[i] || !items[i]->IsObject()) continue;
+      if (!items[i] || !items[i]->IsObject() || !HasBlankCommand(items[i])) continue;
       JSONParseHelper::FillActionsCommand(items[i], static_cast<int32_t>(r), static_cast<int32_t>(i));
     }
   }
