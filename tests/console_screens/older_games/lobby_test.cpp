@@ -81,12 +81,12 @@ TEST_F(LobbyTest, TapsHighlightOneCoachAndSendItsCommand) {
   EXPECT_EQ(State(coaches[1]), "NotSelected");
 
   // The enlarged copy covers the portrait, larger by the scale factor.
-  const ui::Vector2 portrait = CentreOf(coaches[0]->imageLoader->element());
-  const ui::Vector2 overlay = CentreOf(copy->element());
+  const ui::Vector2 portrait = CentreOf(coaches[0]->imageLoader->element()->parent());
+  const ui::Vector2 overlay = CentreOf(copy->element()->parent());
   EXPECT_NEAR(portrait.x, overlay.x, 1);
   EXPECT_NEAR(portrait.y, overlay.y, 1);
-  const ui::Rect p = ui::RectOf(coaches[0]->imageLoader->element())->worldRect();
-  const ui::Rect o = ui::RectOf(copy->element())->worldRect();
+  const ui::Rect p = ui::RectOf(coaches[0]->imageLoader->element()->parent())->worldRect();
+  const ui::Rect o = ui::RectOf(copy->element()->parent())->worldRect();
   EXPECT_NEAR(o.width / p.width, coaches[0]->SelectedScaleFactor, 0.01);
 
   // The highlighted coach again: its command again.
@@ -107,8 +107,8 @@ TEST_F(LobbyTest, CopyFollowsAMovedPortraitAFrameLater) {
   driver.Step();
   driver.Step();
   driver.Step();
-  const ui::Vector2 portrait = CentreOf(coach->imageLoader->element());
-  const ui::Vector2 overlay = CentreOf(lobby->SelectedCoach->element());
+  const ui::Vector2 portrait = CentreOf(coach->imageLoader->element()->parent());
+  const ui::Vector2 overlay = CentreOf(lobby->SelectedCoach->element()->parent());
   EXPECT_NEAR(portrait.x, overlay.x, 1);
   EXPECT_NEAR(portrait.y, overlay.y, 1);
 }

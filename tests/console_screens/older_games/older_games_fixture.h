@@ -14,6 +14,7 @@
 #include "console_screens/older_games/older_game_components.h"
 #include "json/json.h"
 #include "localization/localization_manager.h"
+#include "resources/loading/manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/ui/input/headless_input.h"
@@ -159,6 +160,8 @@ class OlderGamesFixture : public ::testing::Test {
   ui::HeadlessInput input{driver};
   ui::Canvas* canvas = ui::CreateCanvas("Canvas");
   LocalizationManager* localization = engine.CreateElement("Localization")->AddComponent<LocalizationManager>();
+  // Covers and portraits come from the app's own pictures.
+  ResourceLoading::Manager* resources = engine.CreateElement("Resources")->AddComponent<ResourceLoading::Manager>();
   std::vector<JSONPtr> sent;
   std::vector<int32_t> played;
 

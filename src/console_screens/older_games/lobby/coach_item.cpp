@@ -23,6 +23,12 @@ std::map<const ResourceLoading::ImageLoader*, WeakRef<CoachItem>>& OverlayOwners
   return owners;
 }
 
+// The frame a picture is fitted into: the loader's parent.
+Element* FrameOf(const ResourceLoading::ImageLoader* loader) {
+  Element* e = loader->element();
+  return e->parent() ? e->parent() : e;
+}
+
 }  // namespace
 
 Event<CoachItem*>& CoachItem::CoachItemTappedEvent() {
@@ -83,11 +89,14 @@ void CoachItem::UpdateSelectedCoach() {
     it = it->second ? std::next(it) : owners.erase(it);
   }
   owners[overlay] = this;
+  // The loaders fit their pictures into their frames (their parents): the
+  // frames are what is placed.
+  Element* frame = FrameOf(overlay);
   // Hidden until a coach is selected.
-  if (!overlay->element()->activeSelf()) overlay->element()->SetActive(true);
+  if (!frame->activeSelf()) frame->SetActive(true);
   overlay->SetImageUrl(portraitLoader->ImageUrl());
-  ui::RectTransform* portrait = ui::RectOf(portraitLoader->element());
-  ui::RectTransform* target = ui::RectOf(overlay->element());
+  ui::RectTransform* portrait = ui::RectOf(FrameOf(portraitLoader));
+  ui::RectTransform* target = ui::RectOf(frame);
   ui::RectTransform* parent = target ? target->parentRect() : nullptr;
   if (!portrait || !target || !parent) return;
   const ui::Rect area = portrait->rect();
@@ -105,7 +114,7 @@ void CoachItem::UpdateSelectedCoach() {
 }
 
 void CoachItem::Update() {
-  ui::RectTransform* rect = imageLoader ? ui::RectOf(imageLoader->element()) : ui::RectOf(element());
+  ui::RectTransform* rect = ui::RectOf(imageLoader ? FrameOf(imageLoader.Get()) : element());
   if (!rect) return;
   // The portrait's place on the screen: a resize (a rotation of the phone)
   // and the lane's first layout both move it.

@@ -32,8 +32,11 @@ class CoachItem : public Component {
   static Event<CoachItem*>& CoachItemTappedEvent();
 
   WeakRef<ui::Image> HighlightImage;
+  // The portrait's loader, whose parent is the portrait's frame.
   WeakRef<ResourceLoading::ImageLoader> imageLoader;
   WeakRef<ui::Button> button;
+  // The lobby's enlarged copy; its loader's parent is the frame placed over
+  // the portrait.
   WeakRef<ResourceLoading::ImageLoader> selectedCoach;
   float SelectedScaleFactor = 1.214f;
   std::vector<ItemAction> actions;
