@@ -96,12 +96,7 @@ Figures g;
 
 struct Scene {
   Scene() {
-    ui::ComponentRegistry& registry = ui::TemplateLibrary::Default().registry();
-    RegisterUiScreenComponentsOnce(registry);
-    if (!registry.Find("LocalizedText")) RegisterInterfaceComponents(registry);
-    if (!registry.Find("Scroller")) ui::RegisterScrollerComponents(registry);
-    if (!registry.Find("ObjectPooler")) RegisterPoolComponents(registry);
-    RegisterOlderGameComponentsOnce(registry);
+    RegisterOlderGameTemplateComponents(ui::TemplateLibrary::Default().registry());
     OlderGameCommands::SetSink([](const JSONPtr&) {});
     engine.CreateElement("Resources")->AddComponent<ResourceLoading::Manager>();
     canvas = ui::CreateCanvas("Canvas");

@@ -35,12 +35,7 @@ void Register() {
   static bool done = false;
   if (done) return;
   done = true;
-  kx::ui::ComponentRegistry& registry = kx::ui::TemplateLibrary::Default().registry();
-  kx::RegisterUiScreenComponentsOnce(registry);
-  if (!registry.Find("LocalizedText")) kx::RegisterInterfaceComponents(registry);
-  if (!registry.Find("Scroller")) kx::ui::RegisterScrollerComponents(registry);
-  if (!registry.Find("ObjectPooler")) kx::RegisterPoolComponents(registry);
-  kx::RegisterOlderGameComponentsOnce(registry);
+  kx::RegisterOlderGameTemplateComponents(kx::ui::TemplateLibrary::Default().registry());
   kx::OlderGameCommands::SetSink([](const LightJSON::JSONPtr& c) { (void)LightJSON::JSON::Stringify(c); });
 }
 

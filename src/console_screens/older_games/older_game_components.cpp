@@ -13,6 +13,9 @@
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
 #include "resources/images/image_loader.h"
+#include "app/pool/object_pooler.h"
+#include "ui/components/interface_components.h"
+#include "ui/register_ui_components.h"
 #include "ui/scroller/scroller.h"
 
 namespace kx {
@@ -106,6 +109,14 @@ void RegisterOlderGameComponents(ui::ComponentRegistry& registry) {
 
 void RegisterOlderGameComponentsOnce(ui::ComponentRegistry& registry) {
   if (!registry.Find("Carousel")) RegisterOlderGameComponents(registry);
+}
+
+void RegisterOlderGameTemplateComponents(ui::ComponentRegistry& registry) {
+  RegisterUiScreenComponentsOnce(registry);
+  if (!registry.Find("LocalizedText")) RegisterInterfaceComponents(registry);
+  if (!registry.Find("Scroller")) ui::RegisterScrollerComponents(registry);
+  if (!registry.Find("ObjectPooler")) RegisterPoolComponents(registry);
+  RegisterOlderGameComponentsOnce(registry);
 }
 
 }  // namespace kx

@@ -11,5 +11,9 @@ namespace kx {
 void RegisterOlderGameComponents(ui::ComponentRegistry& registry);
 // The same, unless the registry already has them.
 void RegisterOlderGameComponentsOnce(ui::ComponentRegistry& registry);
+// Everything the older games' templates name, the shared parts too (screens,
+// localized texts, scrollers, the pool), each unless already there: for
+// hosts that run these screens without the app (tests, tools).
+void RegisterOlderGameTemplateComponents(ui::ComponentRegistry& registry);
 
 }  // namespace kx

@@ -34,15 +34,6 @@ namespace kx::test {
 using LightJSON::JSON;
 using LightJSON::JSONPtr;
 
-inline void RegisterOlderGameTestComponents() {
-  ui::ComponentRegistry& registry = ui::TemplateLibrary::Default().registry();
-  RegisterUiScreenComponentsOnce(registry);
-  if (!registry.Find("LocalizedText")) RegisterInterfaceComponents(registry);
-  if (!registry.Find("Scroller")) ui::RegisterScrollerComponents(registry);
-  if (!registry.Find("ObjectPooler")) RegisterPoolComponents(registry);
-  RegisterOlderGameComponentsOnce(registry);
-}
-
 // The item fields of a generated carousel, chosen by position so that a
 // few rows show every badge.
 struct CarouselShape {
@@ -118,7 +109,7 @@ class OlderGamesFixture : public ::testing::Test {
  protected:
   OlderGamesFixture() {
     ui::SetAssetsFolder(std::string(KX_SOURCE_DIR) + "/assets");
-    RegisterOlderGameTestComponents();
+    RegisterOlderGameTemplateComponents(ui::TemplateLibrary::Default().registry());
     OlderGameCommands::SetSink([this](const JSONPtr& c) { sent.push_back(c); });
     sounds_ = UiSounds::OnPlayed().Subscribe([this](int32_t id) { played.push_back(id); });
   }

@@ -214,7 +214,10 @@ void RecapBuilder::InstantiateStars(Element* starContainer, int stars, Element* 
     icon = kSuperstar;
     title = kSuperstarTitle;
   }
-  if (title && recapDancer) Add(title, recapDancer->parent());
+  if (title && recapDancer) {
+    // Right after the banner it crowns.
+    if (Element* image = Add(title, recapDancer->parent())) image->SetSiblingIndex(recapDancer->GetSiblingIndex() + 1);
+  }
   for (int i = 0; i < std::min(stars, 5); ++i) Add(icon, starContainer);
 }
 
