@@ -3,24 +3,66 @@
 // (app/ui_builder) inherits it, so its operations are UiBuilder's own. The
 // older games' carousel, lobby and recaps come from OlderGameScreenBuilder.
 //
-// Frame thread only. A built screen belongs to the caller, which hands it to
-// a display layer.
+// Newer games (above 2018) get a swipe pad with the in-game header, the
+// navigation entry on the header's back button and grouped shortcuts under
+// the pad, or the dance view; older ones the carousel, lobby or dance view
+// with a navigation bar and a shortcut list.
+//
+// Frame thread only. Keeps no state between builds except the gesture
+// capture rule of the last pad. A built screen belongs to the caller, which
+// hands it to a display layer.
 #pragma once
+
+#include <string>
 
 #include "console_screens/older_games/older_game_screen_builder.h"
 #include "json/json.h"
+#include "platform/engine/event.h"
+#include "platform/ui/gestures/gesture_library.h"
 
 namespace kx {
 
 class UiScreen;
+class SimpleButton;
+class HeaderInGame;
+class Element;
 
 class ConsoleScreenBuilder : public OlderGameScreenBuilder {
  public:
+  using JSONPtr = LightJSON::JSONPtr;
+
+  // Default icons of the navigation entries and of the shortcuts.
+  static constexpr char kLeftArrowIcon[] = "local://ConsoleConnection/left_arrow";
+  static constexpr char kRightArrowIcon[] = "local://ConsoleConnection/right_arrow";
+
   virtual ~ConsoleScreenBuilder() = default;
 
-  UiScreen* BuildGenericScreen(const LightJSON::JSONPtr& setup, bool isPopup);
-  void AddKX2019NavBar(UiScreen* screen, const LightJSON::JSONPtr& setup);
+  UiScreen* BuildGenericScreen(const JSONPtr& setup, bool isPopup);
+  UiScreen* BuildInGameScreen(const JSONPtr& gameplaySetup) { return BuildInGameScreenBase(gameplaySetup); }
+  UiScreen* BuildInGameScreenBase(const JSONPtr& gameplaySetup);
+  UiScreen* BuildWaitingScreen(const JSONPtr& setup, bool blockTouches);
   UiScreen* BuildSearchFieldPopup(bool isPassword);
+
+  HeaderInGame* AddInGameHeader(Element* parent, bool gameplaySetup, bool searchFieldView);
+  void AddKX2019NavBar(UiScreen* screen, const JSONPtr& setupDataDescriptor);
+  void AddNavigationBar(UiScreen* screen, const JSONPtr& setupDataDescriptor);
+  void ButtonCommandHandling(SimpleButton* button, const JSONPtr& shortcutDescriptor);
+
+  // Lets the game's shortcut setup switch ShortcutModel::enabled (once per
+  // session object; the builder's first screen does it too).
+  void ListenToSession();
+
+  static ui::CaptureResult CaptureGestureHandlerPopup(Element* element);
+  static ui::CaptureResult CaptureGestureHandlerNotPopup(Element* element);
+
+ private:
+  UiScreen* BuildSwipePanel(const JSONPtr& setup, bool isPopup);
+  UiScreen* BuildOlderGameScreen(const JSONPtr& setup);
+  void AddDancerCard(Element* parent, bool first);
+  void ApplyShortcutGroups(UiScreen* screen, const JSONPtr& setup);
+
+  Subscription shortcutSetup_;
+  const void* listenedSession_ = nullptr;
 };
 
 }  // namespace kx

@@ -8,6 +8,7 @@
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
 #include "app/ui_builder/ui_builder.h"
+#include "console_screens/console_screen_components.h"
 #include "console_screens/older_games/older_game_components.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
@@ -62,6 +63,7 @@ void RegisterAppComponents() {
     ui::RegisterScrollerComponents(registry);
     RegisterPoolComponents(registry);
     RegisterAudioComponents(registry);
+    RegisterConsoleScreenComponentsOnce(registry);
     RegisterOlderGameComponentsOnce(registry);
   });
 }

@@ -41,8 +41,24 @@ Direction SwipeGestureRecognizer::DefaultEndDirection(const SwipeGestureRecogniz
   return d.y < 0 ? Direction::Down : Direction::Up;
 }
 
+Direction SwipeGestureRecognizer::ContinuousEndDirection(const SwipeGestureRecognizer& swipe) {
+  const Vector2 v = swipe.velocity();
+  const float vx = std::fabs(v.x);
+  const float vy = std::fabs(v.y);
+  if (vx == 0 && vy == 0) return Direction::Any;
+  const Vector2 d = swipe.deltaFromStart();
+  const float threshold = swipe.directionThreshold;
+  if (vx > vy) {
+    if (threshold > 1 && (vy == 0 ? false : vx / vy < threshold)) return Direction::Any;
+    return std::trunc(d.x) > 0 ? Direction::Right : Direction::Left;
+  }
+  if (threshold > 1 && (vx == 0 ? false : vy / vx < threshold)) return Direction::Any;
+  return std::trunc(d.y) < 0 ? Direction::Down : Direction::Up;
+}
+
 Direction SwipeGestureRecognizer::Compute() const {
-  return endDirectionComputation ? endDirectionComputation(*this) : DefaultEndDirection(*this);
+  if (endDirectionComputation) return endDirectionComputation(*this);
+  return continuousEndDirection ? ContinuousEndDirection(*this) : DefaultEndDirection(*this);
 }
 
 bool SwipeGestureRecognizer::Qualifies(Direction d) const {

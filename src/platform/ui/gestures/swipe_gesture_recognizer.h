@@ -20,6 +20,13 @@
 // rule; it returns Any for "not yet". Once the swipe has begun, an Any keeps
 // the last direction, and with failOnDirectionChange a different direction
 // fails it.
+//
+// continuousEndDirection switches to the rule for swipes that run on while
+// the finger is held: the axis is the one of the larger velocity of the
+// last update (undetermined while the ratio of the larger to the smaller is
+// below a directionThreshold above 1), the sign that of the focus
+// displacement from its start, in whole pixels. A finger at rest (no
+// velocity) gives no direction, so a held swipe keeps the one it had.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +53,9 @@ class SwipeGestureRecognizer : public GestureRecognizer {
   float directionThreshold = 1.5f;
   SwipeGestureRecognizerEndMode endMode = SwipeGestureRecognizerEndMode::EndImmediately;
   bool failOnDirectionChange = false;
-  // Null: DefaultEndDirection.
+  // Null: DefaultEndDirection (or ContinuousEndDirection when set below).
   EndDirectionFunction endDirectionComputation;
+  bool continuousEndDirection = false;
 
   // The direction of the current (or last) swipe; Any until known.
   Direction endDirection() const { return endDirection_; }
@@ -57,6 +65,7 @@ class SwipeGestureRecognizer : public GestureRecognizer {
   float speedUnits() const;
 
   static Direction DefaultEndDirection(const SwipeGestureRecognizer& swipe);
+  static Direction ContinuousEndDirection(const SwipeGestureRecognizer& swipe);
 
  protected:
   void TouchesBegan() override;
