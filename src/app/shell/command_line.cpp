@@ -62,7 +62,7 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
-      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi",
+      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script",
   };
   return options;
 }
@@ -211,6 +211,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
+    } else if (a == "--lang" && v == "all") {
+      o.galleryAllLanguages = true;
     } else if (a == "--lang") {
       const auto codes = platform::ParseLocaleName(v);
       if (v.empty() || !codes || platform::SystemLanguageFromCode(codes->language) == platform::SystemLanguage::Unknown) {
@@ -220,6 +222,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--gallery") {
       if (v.empty()) return fail("--gallery wants a folder");
       o.galleryDir = v;
+    } else if (a == "--script") {
+      if (v.empty()) return fail("--script wants a file");
+      o.scriptFile = v;
     } else if (a == "--screenshot") {
       if (v.empty()) return fail("--screenshot wants a file");
       o.screenshotFile = v;
@@ -245,9 +250,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
   if (afterGiven && !o.screenshotFile) return fail("--after goes with --screenshot");
   if (o.screenshotFile && !o.headless) return fail("--screenshot needs --headless");
   if (o.galleryDir && !o.headless) return fail("--gallery needs --headless");
-  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile)) {
-    return fail("--gallery runs on its own, without --connect, --discover or --screenshot");
+  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile || o.scriptFile)) {
+    return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
+  if (o.scriptFile && !o.headless) return fail("--script needs --headless");
+  if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
   return result;
 }
@@ -265,7 +272,8 @@ an explicit URL reaches further.
                              or https://HOST:PORT) speaking protocol P
     --punch                  the console connects back (punch mode)
     --pin-cert FILE          pin the public key of this PEM certificate
-  --discover                 run one discovery round at start
+  --discover                 run one discovery round at start; prints the consoles
+                             found as a table (a JSON line with --events)
     --pairing-code CODE      add the console of this six-digit code
     --connect-first          connect to the first console found
     --lan                    the local network's broadcast instead of loopback
@@ -275,19 +283,41 @@ an explicit URL reaches further.
   --motion synthetic|replay:FILE
                              the accelerometer: the synthetic dancer, or a
                              recording of "t,x,y,z" lines
-  --events                   one JSON line on stdout per session event
+  --events                   one JSON line on stdout per event (session,
+                             screens, popups, sounds, commands, script steps)
   --for SECONDS              end the run after this long
   --lang CODE                the language (fr, pt-BR, ja, ...)
-  --gallery DIR              with --headless: a PNG per template, then exit
+  --gallery DIR [--lang CODE|all]
+                             with --headless: a PNG of every screen and popup
+                             (assets/gallery samples), then exit; all: a
+                             folder per language
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
+  --script FILE              with --headless: play the player's script FILE
+                             (below), then end the run
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text
 
-Lines typed on standard input are JSON commands sent to the console.
-Exit status: 2 for a bad command line; when a session was asked for, 0 only
-when it was established; otherwise 0 unless something failed.
+Script verbs, one a line ("#" starts a comment):
+  tap TARGET                       longpress TARGET [SECONDS]
+  swipe left|right|up|down [CM]    swipe DIR on TARGET [CM]
+  drag TARGET DX DY                (phone pixels, y down)
+  type TEXT                        key done|cancel|backspace
+  back                             wait SECONDS
+  until EVENT [FIELD=VALUE]... [SECONDS]
+  screenshot FILE                  expect-screen NAME [SECONDS]
+  quit                             {"root":{...}}  (a console command)
+TARGET: an element path (AppPopupLayer/.../okButton), an element name, or
+text:"shown text".
+
+Standard input: a line that starts with "{" is a command sent to the
+console as it is, and must be a JSON object {"root":{"__class":...}} (any
+other is refused); any other line is a script verb.
+
+Exit status: 2 for a bad command line (or a script that cannot be read or
+has a bad line); 3 when a script step failed; when a session was asked for,
+0 only when it was established; otherwise 0 unless something failed.
 )";
 }
 

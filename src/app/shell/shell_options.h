@@ -59,8 +59,14 @@ struct ShellOptions {
   // Locale name or language code that replaces the system's.
   std::optional<std::string> language;
 
-  // Headless: a PNG per template into this folder, then exit.
+  // Headless: the player's script to play (player_script.h); the run ends
+  // with it.
+  std::optional<std::string> scriptFile;
+
+  // Headless: a PNG of every screen of the gallery's samples into this
+  // folder, then exit; with galleryAllLanguages, a folder per language.
   std::optional<std::string> galleryDir;
+  bool galleryAllLanguages = false;
   // Headless: a PNG of the phone's screen after that many seconds.
   std::optional<std::string> screenshotFile;
   double screenshotAfterSeconds = 0;
