@@ -1,7 +1,8 @@
 // The gallery samples of the older games' screens (assets/gallery/older_*):
-// each is built as the game's setup would be, in every language of the
-// string table, and no text of the screen may run out of its box. The
-// English pictures are written to <build>/gallery/older_games/ for review.
+// each message's setup is built by the older games' builder directly, in
+// every language of the string table, with the game's preselection, and no
+// text of the screen may run out of its box. The English pictures are
+// written to <build>/gallery/older_games/ for review.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "console_screens/older_games/carousel/console_carousel_controller.h"
 #include "console_screens/older_games/older_game_screen_builder.h"
 #include "localization/languages.h"
+#include "network/protocol/json_parse_helper.h"
 #include "older_games_fixture.h"
 #include "platform/ui/widgets/text.h"
 #include "ui/screen_builders.h"
@@ -42,7 +44,8 @@ JSONPtr ReadJson(const fs::path& file) {
 class GallerySamplesTest : public OlderGamesFixture {
  protected:
   UiScreen* Build(const JSONPtr& sample) {
-    JSONPtr setup = sample->GetField("setup");
+    JSONPtr message = sample->GetField("message");
+    JSONPtr setup = message->GetField("setupData");
     UiScreen* s = nullptr;
     if (setup->HasField("mainCarousel")) {
       s = builder.BuildMainCarouselScreen(setup);
@@ -53,10 +56,11 @@ class GallerySamplesTest : public OlderGamesFixture {
     }
     builder.AddRecapSetup(s, setup);
     Show(s);
-    if (sample->HasField("focus")) {
-      const auto& f = sample->GetField("focus")->Elements();
+    if (message->HasField("inputSetup")) {
+      JSONPtr input = message->GetField("inputSetup");
       s->element()->GetComponent<ConsoleCarouselController>()->OnConsoleFocusMessage(
-          static_cast<int>(f[0]->AsNumber()), static_cast<int>(f[1]->AsNumber()), static_cast<int>(f[2]->AsNumber()));
+          JSONParseHelper::GetPreselectedRow(input), JSONParseHelper::GetPreselectedItem(input),
+          JSONParseHelper::GetPreselectedAction(input));
     }
     Settle(1.0);
     return s;

@@ -108,14 +108,12 @@ inline int RootInt(const JSONPtr& command, const char* key) {
 class OlderGamesFixture : public ::testing::Test {
  protected:
   OlderGamesFixture() {
-    ui::SetAssetsFolder(std::string(KX_SOURCE_DIR) + "/assets");
     RegisterOlderGameTemplateComponents(ui::TemplateLibrary::Default().registry());
     OlderGameCommands::SetSink([this](const JSONPtr& c) { sent.push_back(c); });
     sounds_ = UiSounds::OnPlayed().Subscribe([this](int32_t id) { played.push_back(id); });
   }
   ~OlderGamesFixture() override {
     OlderGameCommands::SetSink({});
-    ui::SetAssetsFolder("");
   }
 
   // Puts a built screen on the phone and lets it start and lay out.
