@@ -1,5 +1,6 @@
 #include "console_screens/older_games/older_game_components.h"
 
+#include "console_screens/console_screen_components.h"
 #include "console_screens/older_games/carousel/action_carousel.h"
 #include "console_screens/older_games/carousel/carousel.h"
 #include "console_screens/older_games/carousel/carousel_item.h"
@@ -95,16 +96,6 @@ void RegisterLobby(ui::ComponentRegistry& registry) {
 void RegisterOlderGameComponents(ui::ComponentRegistry& registry) {
   RegisterCarousel(registry);
   RegisterLobby(registry);
-  if (!registry.Find("ImageLoader")) {
-    using ResourceLoading::ImageLoader;
-    registry.Register<ImageLoader>("ImageLoader")
-        .Ref("loadingFeedback", &ImageLoader::loadingFeedback)
-        .Field("placeholderTexture", &ImageLoader::placeholderTexture)
-        .Enum("scalingType", &ImageLoader::scalingType,
-              ui::EnumNames<ResourceLoading::ScalingType>{{"fit", ResourceLoading::ScalingType::Fit},
-                                                          {"crop", ResourceLoading::ScalingType::Crop},
-                                                          {"stretch", ResourceLoading::ScalingType::Stretch}});
-  }
 }
 
 void RegisterOlderGameComponentsOnce(ui::ComponentRegistry& registry) {
@@ -116,6 +107,8 @@ void RegisterOlderGameTemplateComponents(ui::ComponentRegistry& registry) {
   if (!registry.Find("LocalizedText")) RegisterInterfaceComponents(registry);
   if (!registry.Find("Scroller")) ui::RegisterScrollerComponents(registry);
   if (!registry.Find("ObjectPooler")) RegisterPoolComponents(registry);
+  // The console screens' shared parts, the image loader among them.
+  RegisterConsoleScreenComponentsOnce(registry);
   RegisterOlderGameComponentsOnce(registry);
 }
 
