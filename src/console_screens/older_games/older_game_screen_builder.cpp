@@ -22,6 +22,7 @@ constexpr char kRowScroller[] = "older_row_scroller";
 constexpr char kActionScroller[] = "older_action_scroller";
 constexpr char kLobbyScreen[] = "older_lobby_screen";
 constexpr char kLobby[] = "older_lobby";
+constexpr char kDancerCard[] = "console_dancer_card";
 
 ui::TemplateLibrary& Library() {
   ui::TemplateLibrary& library = ui::TemplateLibrary::Default();
@@ -64,6 +65,8 @@ UiScreen* OlderGameScreenBuilder::BuildLobbyScreen(const LightJSON::JSONPtr& lob
   ui::TemplateLibrary& library = Library();
   UiScreen* screen = TemplateScreenBuilder::Instantiate(kLobbyScreen);
   if (!screen) return nullptr;
+  // The player's card above the coaches, when the app has one.
+  if (library.Has(kDancerCard)) library.Instantiate(kDancerCard, screen->element());
   auto* lobby = library.Instantiate<CoachScreenController>(kLobby, screen->element());
   if (lobby) lobby->SetLobbySetupJsonObject(lobbySetup);
   return screen;
