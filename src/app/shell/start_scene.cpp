@@ -9,6 +9,7 @@
 #include "app/pool/object_pooler.h"
 #include "app/ui_builder/ui_builder.h"
 #include "console_screens/console_screen_components.h"
+#include "console_screens/older_games/older_game_components.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
 #include "online/services/online_services.h"
@@ -63,6 +64,7 @@ void RegisterAppComponents() {
     RegisterPoolComponents(registry);
     RegisterAudioComponents(registry);
     RegisterConsoleScreenComponentsOnce(registry);
+    RegisterOlderGameComponentsOnce(registry);
   });
 }
 

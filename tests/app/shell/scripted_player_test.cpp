@@ -128,7 +128,7 @@ TEST_F(ScriptedPlayerTest, AScriptSeesTheConsolesScreensAndTheCommandsItSends) {
   EXPECT_EQ(RunApp(args), 0) << Diagnostics();
   EXPECT_EQ(StepsDone().size(), 4u) << Diagnostics();
 
-  // The landing screen, then the console's screen behind the transition.
+  // The landing screen, then the console's carousel behind the transition.
   std::vector<std::string> screens;
   for (const auto& e : Events()) {
     const std::string name = e->GetFieldAsString("event");
@@ -137,7 +137,7 @@ TEST_F(ScriptedPlayerTest, AScriptSeesTheConsolesScreensAndTheCommandsItSends) {
   EXPECT_THAT(screens, ::testing::ElementsAre(
                            R"({"event":"OnScreenShown","layer":"ContentLayer","Name":"LandingScreen","transition":false})",
                            R"({"event":"OnScreenClosed","layer":"ContentLayer","Name":"LandingScreen"})",
-                           R"({"event":"OnScreenShown","layer":"ContentLayer","Name":"EmptyScreen","transition":true})"))
+                           R"({"event":"OnScreenShown","layer":"ContentLayer","Name":"CarouselScreen","transition":true})"))
       << Diagnostics();
   // The handshake's messages are commands too; motion batches are not.
   const auto names = AllEventNames();
