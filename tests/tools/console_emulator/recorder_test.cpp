@@ -141,6 +141,9 @@ TEST(RecorderScore, StillnessScoresLowAndMovementHigher) {
   EXPECT_NEAR(lively.motionSeconds, 1.0, 1e-6);  // 19 gaps of 50 ms plus one batch period
   EXPECT_NEAR(lively.motionVariationPerSecond, 59 * 2.0, 1e-6);
   EXPECT_EQ(lively.motionScore, 100);
+  // 60 samples over that second, whatever the hello announced.
+  EXPECT_NEAR(MeasuredRateHz(lively), 60.0, 1e-6);
+  EXPECT_EQ(MeasuredRateHz(PhoneSummary{}), 0.0) << "no batches, no rate";
 }
 
 TEST(RecorderSummary, JsonAndTextCarryWhatWasSeen) {
@@ -182,6 +185,7 @@ TEST(RecorderSummary, JsonAndTextCarryWhatWasSeen) {
 
   std::string text = SummaryText(run);
   for (const char* fragment : {"ended by the time limit", "phoneID 2", "ChangeRow_PhoneCommandData x2",
+                               "announced freq 0 Hz", "measured rate 0 Hz",
                                "closed by the phone: 1001 \"CLOSE_GOING_AWAY\"", "1 refused (no free slot, 4004)"}) {
     EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
   }

@@ -279,6 +279,7 @@ TEST_F(EmulatorTest, EndOfRunClosesOpenSessionsWith1001) {
   ASSERT_EQ(run.phones.size(), 1u);
   EXPECT_FALSE(run.phones[0].close.byPhone);
   EXPECT_EQ(run.phones[0].close.code, 1001);
+  EXPECT_EQ(run.phones[0].close.error, "") << "a close of our own is the normal end, not an error";
 }
 
 TEST_F(EmulatorTest, BundledCloseAfterHandshakeClosesAndEndsTheRun) {
