@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/statistics/statistics.h"
 #include "network/console/console_type.h"
 #include "network/session/console_network_manager.h"
+#include "platform/device/system_requests.h"
 
 namespace kx::shell {
 
@@ -131,6 +133,23 @@ JSONPtr SessionEventPrinter::DescribeConsole(const ConsoleServer& console) {
   json->SetField("DisplayName", OptionalText(console.DisplayName));
   json->SetField("RequiresPunchPairing", console.RequiresPunchPairing);
   return json;
+}
+
+void SessionEventPrinter::FollowSystemRequests() {
+  subscriptions_.Track(platform::SystemRequests::OnRequest().Subscribe([this](const platform::SystemRequest& request) {
+    Print(request.kind, [&](JSON& j) {
+      if (!request.detail.empty()) j.SetField("address", request.detail);
+    });
+  }));
+}
+
+void SessionEventPrinter::FollowStatistics() {
+  subscriptions_.Track(Statistics::OnEventSent().Subscribe([this](const std::string& tag, const JSONPtr& data) {
+    Print("Statistics", [&](JSON& j) {
+      j.SetField("tag", tag);
+      j.SetField("data", JSON::Clone(data));
+    });
+  }));
 }
 
 void SessionEventPrinter::PrintDiscovery(const std::vector<ConsoleServer>& consoles,

@@ -33,6 +33,11 @@ class SessionEventPrinter {
 
   // Follows every event of `session` while this printer lives.
   void Follow(ConsoleNetworkManager& session);
+  // Follows the requests made of the phone's system (Wi-Fi settings,
+  // external addresses, quit): {"event":"OpenExternalAddress","address":...}.
+  void FollowSystemRequests();
+  // Follows the usage events: {"event":"Statistics","tag":...,"data":{...}}.
+  void FollowStatistics();
   void PrintDiscovery(const std::vector<ConsoleServer>& consoles,
                       const std::optional<HTTPReqStateStatusCode>& errorCodeTest);
 

@@ -14,6 +14,7 @@
 #include "app/shell/stdin_commands.h"
 #include "network/discovery/discovery_settings.h"
 #include "online/sdk/local_crvservices.h"
+#include "platform/device/host_facilities.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/engine/real_time_driver.h"
@@ -135,6 +136,7 @@ int RunShell(const ShellOptions& options) {
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+  platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
   auto engine = std::make_unique<Engine>();
   std::unique_ptr<ui::HeadlessScreen> screen;
   if (options.headless && options.screenshotFile) {
@@ -142,7 +144,11 @@ int RunShell(const ShellOptions& options) {
                                                   options.desktop.safeAreaInsets);
   }
   std::unique_ptr<SessionEventPrinter> printer;
-  if (options.events) printer = std::make_unique<SessionEventPrinter>();
+  if (options.events) {
+    printer = std::make_unique<SessionEventPrinter>();
+    printer->FollowSystemRequests();
+    printer->FollowStatistics();
+  }
 
   // A run whose controller never came to be has failed.
   int status = 1;

@@ -7,6 +7,8 @@
 #include "app/audio/audio_components.h"
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
+#include "app/statistics/statistics.h"
+#include "connection/connection_manager.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
@@ -80,8 +82,10 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   if (!settings.discovery.pairingCodeResolver) {
     settings.discovery.pairingCodeResolver = std::make_shared<SessionPairingCodeResolver>();
   }
-  scene.discovery =
-      PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  Element* connectionElement = PersistentElement(engine, "ConnectionManager");
+  scene.discovery = connectionElement->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  scene.connection = connectionElement->AddComponent<ConnectionManager>();
+  Statistics::InstallHooks();
 
   AddInterfaceManagers(engine, scene);
   if (settings.onBuilt) settings.onBuilt(scene);
