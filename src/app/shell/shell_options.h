@@ -66,6 +66,10 @@ struct ShellOptions {
   // Locale name or language code that replaces the system's.
   std::optional<std::string> language;
 
+  // Headless: the player's script to play (player_script.h); the run ends
+  // with it.
+  std::optional<std::string> scriptFile;
+
   // Headless: a PNG per template into this folder, then exit.
   std::optional<std::string> galleryDir;
   // Headless: a PNG of the phone's screen after that many seconds.
@@ -80,8 +84,9 @@ struct ShellOptions {
 
   // A session was asked for: its outcome decides the exit status.
   bool WantsSession() const { return connectUrl.has_value() || (discover && connectFirst); }
-  // Sockets are opened: the headless run follows the real clock.
-  bool UsesNetwork() const { return connectUrl.has_value() || discover; }
+  // Sockets are opened (a session, a discovery round, the named service):
+  // the headless run follows the real clock.
+  bool UsesNetwork() const { return connectUrl.has_value() || discover || serviceUrl.has_value(); }
 };
 
 }  // namespace kx::shell
