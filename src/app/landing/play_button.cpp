@@ -89,6 +89,9 @@ void PlayButton::OpenStart() {
   ConnectionManager* manager = ConnectionManager::Instance;
   if (!manager) return;
   if (consoleServer_) {
+    // The one-tap connection is the automatic pairing, as when the wizard's
+    // own discovery finds one console.
+    Statistics::SetWizardPairingMethod("Auto-Connect");
     manager->ConnectToConsole(*consoleServer_);
     return;
   }

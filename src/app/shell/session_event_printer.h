@@ -24,6 +24,7 @@
 #include "platform/engine/event.h"
 
 namespace kx {
+class ConnectionManager;
 class ConsoleNetworkManager;
 }
 
@@ -43,6 +44,10 @@ class SessionEventPrinter {
   void FollowSystemRequests();
   // Follows the usage events: {"event":"Statistics","tag":...,"data":{...}}.
   void FollowStatistics();
+  // Follows the connection manager's discoveries: "OnConsoleDiscoveryStarted",
+  // "OnConsoleDiscoveryFailed" {"error"} and "OnConsoleDiscoveryFinished"
+  // {"consoles"}.
+  void FollowConnection(ConnectionManager& connection);
   void PrintDiscovery(const std::vector<ConsoleServer>& consoles,
                       const std::optional<HTTPReqStateStatusCode>& errorCodeTest);
 

@@ -180,6 +180,7 @@ int RunShell(const ShellOptions& options) {
       if (input) input->settings.dpi = ui::kHeadlessDpi;
       if (ui::GestureLibrary* gestures = ui::GestureLibrary::Current()) gestures->settings.dpi = ui::kHeadlessDpi;
     }
+    if (scene.connection) printer->FollowConnection(*scene.connection);
     Element* shell = engine->CreateElement("Shell");
     shell->DontDestroyOnLoad();
     shell->AddComponent<AppEventWatcher>(*printer);

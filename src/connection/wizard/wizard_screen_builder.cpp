@@ -10,6 +10,7 @@
 #include "platform/build_settings.h"
 #include "platform/device/system_actions.h"
 #include "platform/log/log.h"
+#include "platform/ui/layout/layout.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
@@ -143,8 +144,11 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   popup->Name = name;
   Element* root = popup->element();
   SetText(root, "Title", titleText);
-  SetText(root, "Body", explanationText);
-  if (entries) *entries = root->Find("Entries");
+  Element* column = root->Find("Entries");
+  SetText(column, "Body", explanationText);
+  // Without an explanation the entries start right under the title.
+  if (Element* body = column ? column->Find("Body") : nullptr) body->SetActive(!explanationText.empty());
+  if (entries) *entries = column;
   popup->SetCallbackClosePopup([] {
     Statistics::CloseWizardSession("CloseButton", false);
     if (Manager()) Manager()->ResetWizardValues();
@@ -162,6 +166,10 @@ void WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, c
   SetText(entry, "Detail", detail);
   if (Element* detailElement = entry->Find("Detail")) detailElement->SetActive(!detail.empty());
   if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
+  // A label of two lines (the newer app's link) gets a taller entry.
+  if (label.find('\n') != std::string::npos) {
+    if (auto* layout = entry->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(120);
+  }
 }
 
 void WizardScreenBuilder::AddOtherContent(Element* entries, int32_t locId) {
