@@ -1,5 +1,7 @@
 #include "connection/connection_manager.h"
 
+#include <exception>
+
 #include "app/core/pref_keys.h"
 #include "app/statistics/statistics.h"
 #include "connection/local_address/local_ip_address.h"
@@ -47,6 +49,18 @@ const char* CompatibilityName(TitleDatabase::Compatibility verdict) {
       return "IncompatiblePhone";
   }
   return "";
+}
+
+// The title table refuses an edition that never came out on the platform
+// (a console may claim any pairing); for the player that is an
+// incompatible game, not a reason to stop the app.
+TitleDatabase::Compatibility Compatibility(int32_t version, ConsoleType type) {
+  try {
+    return TitleDatabase::IsVersionCompatibleWithConsoleAndPhone(version, type);
+  } catch (const std::exception& error) {
+    log::Error(std::string(ConnectionManager::kLogPrefix) + error.what());
+    return TitleDatabase::Compatibility::IncompatibleGame;
+  }
 }
 
 void CloseAppPopupLayer() {
@@ -210,7 +224,7 @@ void ConnectionManager::ShowAppropriateHelpWizardScreen() {
     ShowPairingCodeScreen();
     return;
   }
-  const auto verdict = TitleDatabase::IsVersionCompatibleWithConsoleAndPhone(_gameVersion, *_consoleType);
+  const auto verdict = Compatibility(_gameVersion, *_consoleType);
   log::Info(std::string("Compatibility found: ") + CompatibilityName(verdict));
   switch (verdict) {
     case TitleDatabase::Compatibility::IncompatiblePhone:
@@ -310,7 +324,7 @@ void ConnectionManager::TakeConsoleChoice(const ConsoleServer& console) {
 
 bool ConnectionManager::IsPlayable() const {
   return _consoleType && _gameVersion != 0 &&
-         TitleDatabase::IsVersionCompatibleWithConsoleAndPhone(_gameVersion, *_consoleType) ==
+         Compatibility(_gameVersion, *_consoleType) ==
              TitleDatabase::Compatibility::Compatible;
 }
 
