@@ -7,6 +7,7 @@
 #include "connection/local_address/local_ip_address.h"
 #include "connection/wizard/wizard_screen_builder.h"
 #include "localization/custom_values.h"
+#include "connection/wizard/wizard_helpers.h"
 #include "localization/localization_manager.h"
 #include "network/console/title_database.h"
 #include "network/discovery/console_discovering_manager.h"
@@ -27,17 +28,15 @@ namespace kx {
 
 namespace {
 
+using wizard::Localized;
+using wizard::CloseAppPopupLayer;
+
 using Sounds = UiSounds::SoundIds;
 constexpr int32_t kNoSound = -1;
 constexpr float kLostSessionMessageSeconds = 5;
 constexpr float kProfilePopupSeconds = 4;
 
 bool NullOrEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
-
-std::string Localized(int32_t id, const CustomValues* values = nullptr) {
-  return LocalizationManager::Instance ? LocalizationManager::Instance->GetLocalizedString(id, values)
-                                       : std::string();
-}
 
 const char* CompatibilityName(TitleDatabase::Compatibility verdict) {
   switch (verdict) {
@@ -61,10 +60,6 @@ TitleDatabase::Compatibility Compatibility(int32_t version, ConsoleType type) {
     log::Error(std::string(ConnectionManager::kLogPrefix) + error.what());
     return TitleDatabase::Compatibility::IncompatibleGame;
   }
-}
-
-void CloseAppPopupLayer() {
-  if (UiManager::Instance) UiManager::Instance->DisplayAppPopupScreen(nullptr, 0, false, kNoSound, true);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/landing/play_button.h"
 #include "connection/connection_manager.h"
+#include "connection/wizard/wizard_helpers.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
 #include "ui/screen_builders.h"
@@ -32,7 +33,7 @@ UiScreen* LandingScreenBuilder::BuildControllerTutorialScreen() {
   if (Element* done = screen->element()->Find("IDidItBtn")) {
     if (auto* tap = done->GetComponent<ui::Button>()) {
       tap->OnClick.Subscribe(screen, [] {
-        if (UiManager::Instance) UiManager::Instance->DisplayAppPopupScreen(nullptr, 0, false, -1, true);
+        wizard::CloseAppPopupLayer();
         UiSounds::Play(UiSounds::SoundIds::Validation);
         if (ConnectionManager::Instance) ConnectionManager::Instance->LaunchConnectionFlow();
       });

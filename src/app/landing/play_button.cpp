@@ -5,6 +5,7 @@
 #include "connection/connection_manager.h"
 #include "connection/wizard/wizard_screen_builder.h"
 #include "localization/custom_values.h"
+#include "connection/wizard/wizard_helpers.h"
 #include "localization/localization_manager.h"
 #include "network/console/title_database.h"
 #include "platform/device/system_actions.h"
@@ -22,12 +23,9 @@ namespace kx {
 
 namespace {
 
-using Sounds = UiSounds::SoundIds;
+using wizard::Localized;
 
-std::string Localized(int32_t id, const CustomValues* values = nullptr) {
-  return LocalizationManager::Instance ? LocalizationManager::Instance->GetLocalizedString(id, values)
-                                       : std::string();
-}
+using Sounds = UiSounds::SoundIds;
 
 enum DiscoveryState { kSearching = 1, kReadyForWizard = 2, kOneConsole = 3, kNoWifi = 4 };
 
@@ -146,8 +144,8 @@ void LandingScreen::ShowAppExitConfirmPopup() {
   UiScreen* popup = builder->BuildErrorPopup(Localized(12912), [](bool yes) {
     if (yes) {
       platform::QuitApplication();
-    } else if (UiManager::Instance) {
-      UiManager::Instance->DisplayAppPopupScreen(nullptr, 0, false, -1, true);
+    } else {
+      wizard::CloseAppPopupLayer();
     }
   });
   ui->DisplayAppPopupScreen(popup, 0, false, -1, true);

@@ -5,6 +5,7 @@
 #include "connection/pairing_code_format.h"
 #include "connection/wizard/pairing_content.h"
 #include "localization/custom_values.h"
+#include "connection/wizard/wizard_helpers.h"
 #include "localization/localization_manager.h"
 #include "network/console/title_database.h"
 #include "platform/build_settings.h"
@@ -22,6 +23,9 @@ namespace kx {
 
 namespace {
 
+using wizard::Localized;
+using wizard::CloseAppPopupLayer;
+
 using Sounds = UiSounds::SoundIds;
 
 constexpr char kPageTemplate[] = "wizard_page";
@@ -33,16 +37,7 @@ constexpr char kColorClose[] = "</color>";
 
 WizardScreenBuilder* g_current = nullptr;
 
-std::string Localized(int32_t id, const CustomValues* values = nullptr) {
-  return LocalizationManager::Instance ? LocalizationManager::Instance->GetLocalizedString(id, values)
-                                       : std::string();
-}
-
 ConnectionManager* Manager() { return ConnectionManager::Instance; }
-
-void CloseAppPopupLayer() {
-  if (UiManager::Instance) UiManager::Instance->DisplayAppPopupScreen(nullptr, 0, false, -1, true);
-}
 
 void SetText(Element* root, std::string_view path, const std::string& text) {
   Element* element = root ? root->FindPath(path) : nullptr;
