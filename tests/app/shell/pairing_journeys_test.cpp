@@ -157,6 +157,7 @@ struct CodeCase {
   const char* awaited;       // the event line that ends the journey
   const char* shownScreen;   // what the player is shown
   int sound;                 // a sound that must have played; -1: none
+  bool warning;              // the warning sound (37) played
 };
 
 class PairingCodeJourneyTest : public PairingJourneyTest, public ::testing::WithParamInterface<CodeCase> {};
@@ -177,7 +178,7 @@ TEST_P(PairingCodeJourneyTest, TheKeypadCodeIsResolvedByTheService) {
                                     "until OnScreenShown Name=GameVersionScreen 15\n"
                                     "tap Version2022\n"
                                     "until OnScreenShown Name=PairingContent\n" +
-                                        keys + "tap OkButton\n" + "until " + c.awaited + " 30\n");
+                                        keys + "tap OkButton\n" + "until " + c.awaited + " 40\n");
   const uint16_t phonePort = FreePort(SOCK_DGRAM);
   const int status = RunApp(AppArgs(FreePort(SOCK_DGRAM), phonePort, {"--script", script}));
   EXPECT_EQ(status, 0) << Diagnostics();
@@ -185,6 +186,7 @@ TEST_P(PairingCodeJourneyTest, TheKeypadCodeIsResolvedByTheService) {
   if (c.sound >= 0) {
     EXPECT_TRUE(SoundPlayed(c.sound)) << Diagnostics();
   }
+  EXPECT_EQ(SoundPlayed(37), c.warning) << Diagnostics();
   // Each digit has its own key sound.
   for (const char* d = c.typedCode; *d; ++d) EXPECT_TRUE(SoundPlayed(70 + (*d - '0'))) << *d;
   console.Summary();
@@ -193,10 +195,50 @@ TEST_P(PairingCodeJourneyTest, TheKeypadCodeIsResolvedByTheService) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, PairingCodeJourneyTest,
     ::testing::Values(
-        CodeCase{"Resolved", "424242", {}, "OnConsoleConnected", "PairingContent", 29},
-        CodeCase{"Unknown", "123456", {}, "OnScreenShown Name=ErrorPairingScreen", "ErrorPairingScreen", -1},
-        CodeCase{"Maintenance", "424242", {"pairing-info=503"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", 37}),
+        // (The warning comes with the session's end when the run quits.)
+        CodeCase{"Resolved", "424242", {}, "OnConsoleConnected", "PairingContent", 29, true},
+        CodeCase{"Unknown", "123456", {}, "OnScreenShown Name=ErrorPairingScreen", "ErrorPairingScreen", -1, false},
+        CodeCase{"Maintenance", "424242", {"pairing-info=503"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", 37, true},
+        // The service never answers: the request's time limit (20 s) ends it.
+        CodeCase{"TimedOut", "424242", {"pairing-info=never"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", -1,
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A console without a free slot refuses the phone (4004): the player is
+// back on the landing screen with the console's reason and the warning.
+TEST_F(PairingJourneyTest, ARefusedConsoleReturnsToTheLandingWithTheMessage) {
+  const uint16_t phonePort = FreePort(SOCK_DGRAM);
+  Console console = StartDiscoverableConsole(phonePort, {"--max-phones", "1"});
+  // Another phone takes the only slot.
+  std::vector<std::string> first = ConnectArgs(console);
+  first.insert(first.end(), {"--for", "60"});
+  auto other = StartApp(first);
+  ASSERT_TRUE(other->WaitForLine("\"OnConsoleConnected\"", 20s)) << other->Stderr();
+  const std::string script = Script("refused.txt",
+                                    "until OnConsoleDiscoveryFinished 10\n"
+                                    "tap PlayBtn\n"
+                                    "until OnConsoleDisconnected 15\n"
+                                    "until OnScreenShown layer=AppPopupLayer Name=ErrorPopup\n"
+                                    "wait 6\n"
+                                    "expect-screen LandingScreen\n");
+  EXPECT_EQ(RunApp(AppArgs(console.discoveryPort, phonePort, {"--script", script})), 0) << Diagnostics();
+  JSONPtr ended = Event("OnConsoleDisconnected");
+  ASSERT_TRUE(ended) << Diagnostics();
+  EXPECT_TRUE(ended->GetFieldAsBool("hadConnection"));
+  EXPECT_TRUE(SoundPlayed(37));
+  // The message goes by itself after 5 s.
+  bool closed = false;
+  for (const auto& e : Events()) {
+    if (e->GetFieldAsString("event") == "OnScreenClosed" && e->GetFieldAsString("Name") == "ErrorPopup") closed = true;
+  }
+  EXPECT_TRUE(closed) << Diagnostics();
+  auto errors = StatisticsEvents("error");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0]->GetFieldAsString("errorId"), ended->GetFieldAsString("errorMessage"));
+  other->Signal(SIGTERM);
+  other->Wait(20s);
+  EXPECT_THAT(console.Summary(), ::testing::HasSubstr("1 refused"));
+}
 
 // Without the local network the Play button offers to try again and the
 // wizard's first step is the Wi-Fi popup, whose button opens the settings.
