@@ -21,6 +21,7 @@
 #include "network/console/console_server.h"
 #include "network/console/console_type.h"
 #include "online/http/http_request_state.h"
+#include "platform/build_settings.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 
@@ -36,8 +37,8 @@ class ConnectionManager : public Component {
 
   static inline ConnectionManager* Instance = nullptr;
   // Punch pairing sends only the address that best matches the console's
-  // subnet instead of every private address.
-  static inline bool bSendOnlyBestLocalIp = false;
+  // subnet instead of every private address (a build setting, off).
+  static inline bool bSendOnlyBestLocalIp = build::KX_SEND_ONLY_BEST_LOCAL_IP;
 
   // Null: the machine's own interfaces.
   explicit ConnectionManager(std::shared_ptr<INetworkInterfaces> interfaces = nullptr);

@@ -115,6 +115,9 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
   udp.localPort = options.discoveryLocalPort;
   udp.destinationPort = options.discoveryPort;
   settings.discovery.udp = udp;
+  settings.relay.listenAddress = options.lan ? "0.0.0.0" : "127.255.255.255";
+  settings.relay.listenPort = options.discoveryPort;
+  settings.relay.replyPort = options.discoveryLocalPort;
   return settings;
 }
 

@@ -85,6 +85,7 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   Element* connectionElement = PersistentElement(engine, "ConnectionManager");
   scene.discovery = connectionElement->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
   scene.connection = connectionElement->AddComponent<ConnectionManager>();
+  connectionElement->AddComponent<DiscoveryRelay>(settings.relay);
   Statistics::InstallHooks();
 
   AddInterfaceManagers(engine, scene);
