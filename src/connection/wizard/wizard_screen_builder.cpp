@@ -357,7 +357,10 @@ UiScreen* WizardScreenBuilder::BuildPairingContent() {
   content->numbersCont = keys;
   if (keys) {
     if (Element* back = keys->Find("RoomNumberBackSpace")) content->roomNumberBackSpace = back->GetComponent<ui::Button>();
-    if (Element* ok = keys->Find("OkButton")) content->okButton = ok->GetComponent<ui::Button>();
+    if (Element* ok = keys->Find("OkButton")) {
+      content->okButton = ok->GetComponent<ui::Button>();
+      SetText(ok, "Label", Localized(13097));
+    }
     for (int32_t digit = 0; digit <= 9; ++digit) {
       Element* key = keys->Find("Key" + std::to_string(digit));
       if (!key) continue;
