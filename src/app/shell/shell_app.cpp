@@ -18,6 +18,7 @@
 #include "app/shell/stdin_commands.h"
 #include "network/discovery/discovery_settings.h"
 #include "online/sdk/local_crvservices.h"
+#include "platform/device/host_facilities.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/engine/real_time_driver.h"
@@ -115,6 +116,9 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
   udp.localPort = options.discoveryLocalPort;
   udp.destinationPort = options.discoveryPort;
   settings.discovery.udp = udp;
+  settings.relay.listenAddress = options.lan ? "0.0.0.0" : "127.255.255.255";
+  settings.relay.listenPort = options.discoveryPort;
+  settings.relay.replyPort = options.discoveryLocalPort;
   return settings;
 }
 
@@ -178,6 +182,7 @@ int RunShell(const ShellOptions& options) {
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+  platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
   auto engine = std::make_unique<Engine>();
   // The headless phone: its screen (for layout, touches and pictures), a
   // touch keyboard and a vibration motor that report what they do.
@@ -192,6 +197,8 @@ int RunShell(const ShellOptions& options) {
     ui::TouchKeyboard::Install(&keyboard);
     platform::Vibration::Install(&vibration);
   }
+  printer->FollowSystemRequests();
+  printer->FollowStatistics();
 
   // A run whose controller never came to be has failed.
   int status = 1;
@@ -202,6 +209,7 @@ int RunShell(const ShellOptions& options) {
       if (input) input->settings.dpi = ui::kHeadlessDpi;
       if (ui::GestureLibrary* gestures = ui::GestureLibrary::Current()) gestures->settings.dpi = ui::kHeadlessDpi;
     }
+    if (scene.connection) printer->FollowConnection(*scene.connection);
     Element* shell = engine->CreateElement("Shell");
     shell->DontDestroyOnLoad();
     shell->AddComponent<AppEventWatcher>(*printer);

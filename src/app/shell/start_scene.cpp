@@ -7,6 +7,8 @@
 #include "app/audio/audio_components.h"
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
+#include "app/statistics/statistics.h"
+#include "connection/connection_manager.h"
 #include "app/ui_builder/ui_builder.h"
 #include "console_screens/console_screen_components.h"
 #include "console_screens/older_games/older_game_components.h"
@@ -84,8 +86,11 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   if (!settings.discovery.pairingCodeResolver) {
     settings.discovery.pairingCodeResolver = std::make_shared<SessionPairingCodeResolver>();
   }
-  scene.discovery =
-      PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  Element* connectionElement = PersistentElement(engine, "ConnectionManager");
+  scene.discovery = connectionElement->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  scene.connection = connectionElement->AddComponent<ConnectionManager>();
+  connectionElement->AddComponent<DiscoveryRelay>(settings.relay);
+  Statistics::InstallHooks();
 
   AddInterfaceManagers(engine, scene);
   if (settings.onBuilt) settings.onBuilt(scene);

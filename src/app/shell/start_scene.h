@@ -12,7 +12,10 @@
 //   5. AccelerometerHandler, on the session's element: it follows the
 //      session's events from its Start;
 //   6. ConsoleDiscoveringManager, given the session service as its
-//      pairing-code resolver;
+//      pairing-code resolver, with the ConnectionManager (which finds it on
+//      their shared element at its Start) and the DiscoveryRelay beside it;
+//      the usage statistics install their hooks here, before the screen
+//      manager starts the tracking session;
 //   7. the interface managers, last, since they show the landing screen
 //      and subscribe to everything above: AudioManager with its sound
 //      containers, then UiManager on its canvas (AddInterfaceManagers in
@@ -24,6 +27,7 @@
 
 #include "localization/localization_manager.h"
 #include "network/discovery/console_discovering_manager.h"
+#include "network/discovery/discovery_relay.h"
 #include "network/session/console_network_manager_settings.h"
 #include "online/engine/online_engine.h"
 #include "platform/engine/engine.h"
@@ -31,6 +35,7 @@
 namespace kx {
 class ConsoleNetworkManager;
 class AccelerometerHandler;
+class ConnectionManager;
 class AudioManager;
 class UiManager;
 class UiBuilder;
@@ -48,6 +53,9 @@ struct StartSceneSettings {
   OnlineEngineSettings online;
   ConsoleNetworkManagerSettings session;
   ConsoleDiscoveringManager::Options discovery;
+  // The relay that answers other phones' queries while connected; this
+  // machine's loopback broadcast unless the shell widens it.
+  DiscoveryRelaySettings relay = {"127.255.255.255", 6000, 7000};
   // Called once the scene is built (the shell hooks its own parts here).
   std::function<void(struct StartScene&)> onBuilt;
 };
@@ -59,6 +67,7 @@ struct StartScene {
   ConsoleNetworkManager* session = nullptr;
   AccelerometerHandler* motion = nullptr;
   ConsoleDiscoveringManager* discovery = nullptr;
+  ConnectionManager* connection = nullptr;
   AudioManager* audio = nullptr;
   // Null until the interface layout is part of the assets.
   UiManager* ui = nullptr;
