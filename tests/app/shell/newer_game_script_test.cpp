@@ -22,9 +22,12 @@ TEST_F(NewerGameScriptTest, SwipesTapsShortcutsLongPressAndKeyboardSendTheDeclar
   Console console = StartConsole({"--no-discovery", "--scenario", kScenarios + "newer_game_menus.json"});
   auto args = ConnectArgs(console);
   const fs::path script = dir_.path() / "pad.txt";
+  // The game's profile message shows the player's profile over the pad for
+  // 4 s first; a player waits for it to go before swiping.
   std::ofstream(script) << "until OnConsoleConnected 30\n"
                            "expect-screen SwipePanel 30\n"
-                           "wait 1.5\n"
+                           "until OnPopupPopped Name=ProfileScreen 30\n"
+                           "wait 0.5\n"
                            "swipe right\n" +
                                Until("KX_NavRight_PhoneCommandData") + "swipe left\n" +
                                Until("KX_NavLeft_PhoneCommandData") + "swipe up\n" + Until("KX_NavUp_PhoneCommandData") +
