@@ -7,9 +7,13 @@
 #include "app/audio/audio_components.h"
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
+#include "app/settings/debug_online_server.h"
+#include "app/settings/settings_screen_builder.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
+#include "notifications/main_thread_dispatcher.h"
+#include "notifications/notification_manager.h"
 #include "online/services/online_services.h"
 #include "online/services/session_pairing_code_resolver.h"
 #include "platform/ui/layout/canvas.h"
@@ -61,6 +65,7 @@ void RegisterAppComponents() {
     ui::RegisterScrollerComponents(registry);
     RegisterPoolComponents(registry);
     RegisterAudioComponents(registry);
+    RegisterSettingsComponents(registry);
   });
 }
 
@@ -71,6 +76,7 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   scene.resources = PersistentElement(engine, "ResourceManager")->AddComponent<ResourceLoading::Manager>();
 
   RegisterOnlineServices();
+  ApplyDebugOnlineServer(settings.online.riloEnvironment);
   scene.online = PersistentElement(engine, "OnlineEngine")->AddComponent<OnlineEngine>(std::move(settings.online));
 
   Element* sessionElement = PersistentElement(engine, "ConsoleNetworkManager");
@@ -84,6 +90,8 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
       PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
 
   AddInterfaceManagers(engine, scene);
+  MainThreadDispatcher::EnsureCreated(engine);
+  PersistentElement(engine, "NotificationManager")->AddComponent<NotificationManager>();
   if (settings.onBuilt) settings.onBuilt(scene);
   return scene;
 }
