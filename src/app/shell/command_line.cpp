@@ -62,7 +62,7 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
-      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi",
+      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script",
   };
   return options;
 }
@@ -220,6 +220,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--gallery") {
       if (v.empty()) return fail("--gallery wants a folder");
       o.galleryDir = v;
+    } else if (a == "--script") {
+      if (v.empty()) return fail("--script wants a file");
+      o.scriptFile = v;
     } else if (a == "--screenshot") {
       if (v.empty()) return fail("--screenshot wants a file");
       o.screenshotFile = v;
@@ -245,9 +248,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
   if (afterGiven && !o.screenshotFile) return fail("--after goes with --screenshot");
   if (o.screenshotFile && !o.headless) return fail("--screenshot needs --headless");
   if (o.galleryDir && !o.headless) return fail("--gallery needs --headless");
-  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile)) {
-    return fail("--gallery runs on its own, without --connect, --discover or --screenshot");
+  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile || o.scriptFile)) {
+    return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
+  if (o.scriptFile && !o.headless) return fail("--script needs --headless");
   result.ok = true;
   return result;
 }
@@ -281,13 +285,31 @@ an explicit URL reaches further.
   --gallery DIR              with --headless: a PNG per template, then exit
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
+  --script FILE              with --headless: play the player's script FILE
+                             (below), then end the run
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text
 
-Lines typed on standard input are JSON commands sent to the console.
-Exit status: 2 for a bad command line; when a session was asked for, 0 only
-when it was established; otherwise 0 unless something failed.
+Script verbs, one a line ("#" starts a comment):
+  tap TARGET                       longpress TARGET [SECONDS]
+  swipe left|right|up|down [CM]    swipe DIR on TARGET [CM]
+  drag TARGET DX DY                (phone pixels, y down)
+  type TEXT                        key done|cancel|backspace
+  back                             wait SECONDS
+  until EVENT [FIELD=VALUE]... [SECONDS]
+  screenshot FILE                  expect-screen NAME [SECONDS]
+  quit                             {"root":{...}}  (a console command)
+TARGET: an element path (AppPopupLayer/.../okButton), an element name, or
+text:"shown text".
+
+Standard input: a line that starts with "{" is a command sent to the
+console as it is, and must be a JSON object {"root":{"__class":...}} (any
+other is refused); any other line is a script verb.
+
+Exit status: 2 for a bad command line (or a script that cannot be read or
+has a bad line); 3 when a script step failed; when a session was asked for,
+0 only when it was established; otherwise 0 unless something failed.
 )";
 }
 

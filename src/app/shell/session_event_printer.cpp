@@ -20,7 +20,7 @@ JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::
 
 }  // namespace
 
-SessionEventPrinter::SessionEventPrinter(Sink sink) : sink_(std::move(sink)) {
+SessionEventPrinter::SessionEventPrinter(Sink sink, bool print) : sink_(std::move(sink)), print_(print) {
   if (!sink_) {
     sink_ = [](const std::string& line) {
       std::fwrite(line.data(), 1, line.size(), stdout);
@@ -34,7 +34,8 @@ void SessionEventPrinter::Print(const std::string& event, const std::function<vo
   JSONPtr line = JSON::Object();
   line->SetField("event", event);
   if (fill) fill(*line);
-  sink_(JSON::Stringify(line));
+  if (print_) sink_(JSON::Stringify(line));
+  OnPrinted.Raise(event, line);
 }
 
 void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {

@@ -59,6 +59,10 @@ struct ShellOptions {
   // Locale name or language code that replaces the system's.
   std::optional<std::string> language;
 
+  // Headless: the player's script to play (player_script.h); the run ends
+  // with it.
+  std::optional<std::string> scriptFile;
+
   // Headless: a PNG per template into this folder, then exit.
   std::optional<std::string> galleryDir;
   // Headless: a PNG of the phone's screen after that many seconds.
