@@ -23,7 +23,7 @@ void ShowSettingsAgain() {
 
 }  // namespace
 
-void DebugEnvironmentScreen::Awake() {
+void DebugEnvironmentScreen::BindButtons() {
   const std::pair<const char*, void (DebugEnvironmentScreen::*)()> buttons[] = {
       {"BtnClose", &DebugEnvironmentScreen::Close},
       {"BtnReset", &DebugEnvironmentScreen::Reset},
@@ -40,6 +40,9 @@ void DebugEnvironmentScreen::Awake() {
 }
 
 void DebugEnvironmentScreen::Start() {
+  // Bound here rather than in Awake: a template adds the root's components
+  // before it makes the children.
+  BindButtons();
   if (ui::InputField* field = BuildIdField.Get()) field->SetText(Prefs().GetString(PrefKeys::DebugBuildId));
   if (ui::InputField* field = OnlineServerField.Get()) field->SetText(Prefs().GetString(PrefKeys::DebugOnlineServer));
 }

@@ -28,8 +28,10 @@ class DebugEnvironmentScreen : public Component {
   void Close();
 
  protected:
-  void Awake() override;
   void Start() override;
+
+ private:
+  void BindButtons();
 };
 
 }  // namespace kx

@@ -40,6 +40,10 @@ constexpr char kDebugEnvironmentTemplate[] = "settings_debug_environment_button"
 constexpr char kDeleteTicketText[] = "Delete crv ticket";
 constexpr char kProxyText[] = "Activate proxy?";
 
+// A switch's new state is stored at once, so it survives the app being
+// killed.
+void SavePreferences() { platform::PlayerPrefs::Instance().Save(); }
+
 }  // namespace
 
 ToggleItem* SettingsScreenBuilder::AddToggle(Element* container, std::function<void(bool)> onChanged,
@@ -79,17 +83,29 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
   AudioManager* audio = AudioManager::Instance;
   UiManager* ui = UiManager::Instance;
   if (ToggleItem* mute = AddToggle(
-          toggles, [](bool value) { if (AudioManager::Instance) AudioManager::Instance->SetMute(value); },
+          toggles,
+          [](bool value) {
+            if (AudioManager::Instance) AudioManager::Instance->SetMute(value);
+            SavePreferences();
+          },
           audio && audio->Mute())) {
     mute->SetToggleText(StringId::MuteSound);
   }
   if (ToggleItem* invert = AddToggle(
-          toggles, [](bool value) { if (UiManager::Instance) UiManager::Instance->SetInvertDirection(value); },
+          toggles,
+          [](bool value) {
+            if (UiManager::Instance) UiManager::Instance->SetInvertDirection(value);
+            SavePreferences();
+          },
           ui && ui->InvertDirection())) {
     invert->SetToggleText(StringId::InvertAxis);
   }
   if (ToggleItem* vibration = AddToggle(
-          toggles, [](bool value) { if (AudioManager::Instance) AudioManager::Instance->SetVibrate(value); },
+          toggles,
+          [](bool value) {
+            if (AudioManager::Instance) AudioManager::Instance->SetVibrate(value);
+            SavePreferences();
+          },
           !audio || audio->Vibrate())) {
     vibration->SetToggleText(StringId::Vibration);
   }
@@ -142,9 +158,8 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
   ToggleItem* proxy = AddToggle(
       list,
       [](bool value) {
-        auto& prefs = platform::PlayerPrefs::Instance();
-        prefs.SetString(PrefKeys::ToggleProxySettings, value ? "true" : "false");
-        prefs.Save();
+        platform::PlayerPrefs::Instance().SetString(PrefKeys::ToggleProxySettings, value ? "true" : "false");
+        SavePreferences();
       },
       platform::PlayerPrefs::Instance().GetString(PrefKeys::ToggleProxySettings) == "true");
   if (proxy) {

@@ -16,6 +16,8 @@
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
 #include "network/discovery/discovery_settings.h"
+#include "notifications/desktop_push_plugin.h"
+#include "notifications/notification_manager.h"
 #include "online/sdk/local_crvservices.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
@@ -148,7 +150,13 @@ int RunShell(const ShellOptions& options) {
   }
   if (!InstallMotion(options)) return 2;
   if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
-  if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+  if (options.serviceUrl) {
+    crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+    SetDefaultRegistrationHost(*options.serviceUrl);
+  }
+  if (options.openedByNotification) {
+    push::DesktopPushPlugin::Settings().openedByNotification = push::NotificationLaunch::Parse(*options.openedByNotification);
+  }
   gStopRequested.store(false);
   InstallSignalHandlers();
 
