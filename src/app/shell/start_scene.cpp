@@ -9,6 +9,8 @@
 #include "app/pool/object_pooler.h"
 #include "app/settings/debug_online_server.h"
 #include "app/settings/settings_screen_builder.h"
+#include "media/media_components.h"
+#include "media/video/video_widget.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
@@ -29,6 +31,7 @@ namespace kx::shell {
 namespace {
 
 constexpr char kSoundContainersTemplate[] = "audio_containers";
+constexpr char kFullscreenVideoTemplate[] = "media_fullscreen_video";
 
 Element* PersistentElement(Engine& engine, const char* name) {
   Element* element = engine.CreateElement(name);
@@ -52,6 +55,9 @@ void AddInterfaceManagers(Engine& engine, StartScene& scene) {
   canvas->element()->DontDestroyOnLoad();
   if (library.Has(UiManagerSettings{}.layoutTemplate)) scene.ui = UiManager::Create(canvas->element());
   scene.builder = PersistentElement(engine, "UiBuilder")->AddComponent<UiBuilder>();
+  // Fullscreen videos sit above every layer and take the back key first.
+  if (library.Has(kFullscreenVideoTemplate)) library.Instantiate(kFullscreenVideoTemplate, canvas->element());
+  UiManager::BackKeyFirst = [] { return VideoWidget::HandleBackButton(); };
 }
 
 }  // namespace
@@ -66,6 +72,7 @@ void RegisterAppComponents() {
     RegisterPoolComponents(registry);
     RegisterAudioComponents(registry);
     RegisterSettingsComponents(registry);
+    RegisterMediaComponents(registry);
   });
 }
 
