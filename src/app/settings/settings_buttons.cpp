@@ -3,6 +3,8 @@
 #include "app/settings/settings_links.h"
 #include "app/settings/settings_screen_builder.h"
 #include "localization/localization_manager.h"
+#include "media/news/news_popup.h"
+#include "platform/build_settings.h"
 #include "platform/device/system_actions.h"
 #include "platform/engine/element.h"
 #include "platform/ui/widgets/selectable.h"
@@ -75,6 +77,26 @@ void DebugEnvironmentButton::OpenDebugEnvironmentMenu() {
   if (UiScreen* form = TemplateScreenBuilder::Instantiate("settings_debug_environment")) {
     ui->DisplayAppPopupScreen(form, 0, false);
   }
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void DebugNewsButton::Awake() { BindDebugButton(this, &DebugNewsButton::ShowSampleNews); }
+
+void DebugNewsButton::ShowSampleNews() {
+  UiManager* ui = UiManager::Instance;
+  UiScreen* screen = ui ? TemplateScreenBuilder::Instantiate("media_news_popup") : nullptr;
+  auto* news = screen ? screen->GetComponent<NewsPopup>() : nullptr;
+  if (!news) return;
+  NewsService::NewsData item;
+  item.Title = "Sample news";
+  item.Body = "A news item with a video, as the news service would deliver it.";
+  item.MediaUrl = "local://images/placeholders/cover_1.png";
+  item.Links["video"] = build::KX_DEMO_VIDEO_URL;
+  news->Setup(item);
+  ui->DisplayAppPopupScreen(screen, 0, true);
 }
 
 }  // namespace kx

@@ -4,7 +4,8 @@
 //   before the browser takes over);
 // - DebugLocaButton (debug builds) flips the localization's string-id
 //   display and shows the mode on its label;
-// - DebugEnvironmentButton (debug builds) shows the debug environment form.
+// - DebugEnvironmentButton (debug builds) shows the debug environment form;
+// - DebugNewsButton (debug builds) shows a sample news item with a video.
 //
 // The debug buttons hide themselves outside debug builds and answer the tap
 // of the Button on their element. Components on the buttons' elements;
@@ -48,6 +49,15 @@ class DebugLocaButton : public Component {
 class DebugEnvironmentButton : public Component {
  public:
   void OpenDebugEnvironmentMenu();
+
+ protected:
+  void Awake() override;
+};
+
+// Debug builds: shows a sample news item with the demo video.
+class DebugNewsButton : public Component {
+ public:
+  void ShowSampleNews();
 
  protected:
   void Awake() override;

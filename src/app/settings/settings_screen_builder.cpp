@@ -37,6 +37,7 @@ constexpr char kScrollListTemplate[] = "settings_scroll_list";
 constexpr char kLongButtonTemplate[] = "settings_long_button";
 constexpr char kDebugLocaTemplate[] = "settings_debug_loca_button";
 constexpr char kDebugEnvironmentTemplate[] = "settings_debug_environment_button";
+constexpr char kDebugNewsTemplate[] = "settings_debug_news_button";
 constexpr char kDeleteTicketText[] = "Delete crv ticket";
 constexpr char kProxyText[] = "Activate proxy?";
 
@@ -149,6 +150,7 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
 
   AddLongButton(list, kDebugLocaTemplate, 0, nullptr);
   AddLongButton(list, kDebugEnvironmentTemplate, 0, nullptr);
+  AddLongButton(list, kDebugNewsTemplate, 0, nullptr);
   if (Element* deleteTicket = AddLongButton(list, kLongButtonTemplate, 0, []() {
         log::Info("[SettingsScreenBuilder] Deleting the stored access token");
         CrvmobileToolkit::instance().DeleteAccessToken();
@@ -176,6 +178,7 @@ void RegisterSettingsComponents(ui::ComponentRegistry& registry) {
   registry.Register<PrivacyPolicyButton>("PrivacyPolicyButton");
   registry.Register<DebugLocaButton>("DebugLocaButton").Ref("label", &DebugLocaButton::label);
   registry.Register<DebugEnvironmentButton>("DebugEnvironmentButton");
+  registry.Register<DebugNewsButton>("DebugNewsButton");
   registry.Register<DebugEnvironmentScreen>("DebugEnvironmentScreen")
       .Ref("BuildIdField", &DebugEnvironmentScreen::BuildIdField)
       .Ref("OnlineServerField", &DebugEnvironmentScreen::OnlineServerField);

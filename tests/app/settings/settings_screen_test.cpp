@@ -102,19 +102,20 @@ TEST_F(SettingsScreenTest, FromTheLandingTheFourActionsFollowTheSwitches) {
 TEST_F(SettingsScreenTest, DebugBuildsAddTheDeveloperTools) {
   Build(false, true);
   const auto rows = ActionRows();
-  ASSERT_EQ(rows.size(), 8u);
+  ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[4]->name(), "DebugLocaButton");
   EXPECT_EQ(rows[4]->GetComponentInChildren<ui::Text>()->text(), "String Id Display Off");
   Tap(rows[4]);
   EXPECT_EQ(rows[4]->GetComponentInChildren<ui::Text>()->text(), "String Id Display On");
   EXPECT_EQ(rows[5]->name(), "DebugEnvironmentButton");
-  EXPECT_EQ(rows[6]->GetComponentInChildren<ui::Text>()->text(), "Delete crv ticket");
+  EXPECT_EQ(rows[6]->name(), "DebugNewsButton");
+  EXPECT_EQ(rows[7]->GetComponentInChildren<ui::Text>()->text(), "Delete crv ticket");
 
   CrvmobileToolkit::instance().SaveAccessToken("ticket");
-  Tap(rows[6]);
+  Tap(rows[7]);
   EXPECT_EQ(CrvmobileToolkit::instance().GetAccessToken(), "");
 
-  auto* proxy = rows[7]->GetComponent<ToggleItem>();
+  auto* proxy = rows[8]->GetComponent<ToggleItem>();
   ASSERT_NE(proxy, nullptr);
   EXPECT_EQ(proxy->toggleText->view()->text(), "Activate proxy?");
   auto& prefs = platform::PlayerPrefs::Instance();
