@@ -1,9 +1,12 @@
 #include "notifications/desktop_push_plugin.h"
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "json/json.h"
+#include "platform/storage/app_folders.h"
 
 namespace kx::push {
 
@@ -58,9 +61,26 @@ DesktopPushPlugin::DependencyCheck DesktopPushPlugin::CheckAndFixDependenciesAsy
   return worker;
 }
 
+namespace {
+
+std::filesystem::path TokenFile() { return platform::AppFolders::PersistentDataPath() / DesktopPushPlugin::kTokenFile; }
+
+}  // namespace
+
 DesktopPushPlugin::DesktopPushPlugin() : settings_(Settings()) {
   permission_ = settings_.permissionGranted;
-  token_ = settings_.token.empty() ? RandomToken() : settings_.token;
+  if (!settings_.token.empty()) {
+    token_ = settings_.token;
+    return;
+  }
+  // A device keeps its push token from one launch to the next.
+  std::ifstream file(TokenFile());
+  if (file && std::getline(file, token_) && !token_.empty()) {
+    settings_.tokenDelayFrames = 0;
+    return;
+  }
+  token_ = RandomToken();
+  tokenIsNew_ = true;
 }
 
 void DesktopPushPlugin::initialize(IPushNotificationsEvents* events) {
@@ -83,6 +103,12 @@ std::string DesktopPushPlugin::getToken() {
   if (tokenCalls_ < settings_.tokenDelayFrames) {
     ++tokenCalls_;
     return "";
+  }
+  if (tokenIsNew_) {
+    tokenIsNew_ = false;
+    std::error_code ec;
+    std::filesystem::create_directories(TokenFile().parent_path(), ec);
+    std::ofstream(TokenFile(), std::ios::trunc) << token_ << '\n';
   }
   return token_;
 }

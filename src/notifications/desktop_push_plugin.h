@@ -5,7 +5,8 @@
 //   as settings say), from a worker thread;
 // - after registerForRemoteNotifications, getToken gives the empty text for
 //   tokenDelayFrames calls (the token routine asks once a frame), then the
-//   token;
+//   token, which is kept in the persistent data folder: later launches have
+//   it at once, as a phone keeps its push token;
 // - a launch through a notification (--opened-by-notification JSON) is
 //   reported once after initialize, and on checkAppWasOpenedViaNotification
 //   while it has not been reported, through the events interface.
@@ -54,7 +55,7 @@ struct NotificationLaunch {
 struct DesktopPushSettings {
   bool dependenciesAvailable = true;
   int tokenDelayFrames = build::KX_PUSH_TOKEN_DELAY_FRAMES;
-  // Empty: a random token of this run.
+  // Empty: the token kept from an earlier launch, else a new random one.
   std::string token;
   bool permissionGranted = false;
   std::optional<NotificationLaunch> openedByNotification;
@@ -62,6 +63,8 @@ struct DesktopPushSettings {
 
 class DesktopPushPlugin {
  public:
+  static constexpr const char* kTokenFile = "push_token.txt";
+
   // What the next plug-ins of this process do (the shell sets it from the
   // command line, tests as they need).
   static DesktopPushSettings& Settings();
@@ -97,6 +100,7 @@ class DesktopPushPlugin {
   bool registered_ = false;
   int tokenCalls_ = 0;
   bool launchReported_ = false;
+  bool tokenIsNew_ = false;
   std::string token_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "notifications/desktop_push_plugin.h"
 #include "platform/locale/locale_info.h"
+#include "platform/device/network_reachability.h"
 #include "platform/locale/system_language.h"
 
 namespace kx::shell {
@@ -63,7 +64,7 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
-      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script",
+      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script", "--network",
       "--opened-by-notification",
   };
   return options;
@@ -71,7 +72,7 @@ const std::set<std::string>& ValueOptions() {
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {
       "--headless", "--punch", "--events", "--discover", "--connect-first", "--lan", "--controller-accelerometer",
-      "--help", "-h",
+      "--open-links", "--help", "-h",
   };
   return options;
 }
@@ -204,6 +205,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
       o.connectFirst = true;
     } else if (a == "--lan") {
       o.lan = true;
+    } else if (a == "--network") {
+      o.network = platform::ParseNetworkReachability(v);
+      if (!o.network) return fail("--network wants lan, mobile or none, not \"" + v + "\"");
+    } else if (a == "--open-links") {
+      o.openLinks = true;
     } else if (a == "--discovery-port") {
       if (!ParsePort(v, o.discoveryPort, false)) return fail("--discovery-port wants a port from 1 to 65535, not \"" + v + "\"");
     } else if (a == "--discovery-local-port") {
@@ -285,6 +291,9 @@ an explicit URL reaches further.
     --discovery-local-port P the phone's discovery port (7000)
   --service-url URL          the controller service's base URL (also where
                              the device registers for push notifications)
+  --network lan|mobile|none  the phone's network as the app sees it (lan)
+  --open-links               open external addresses in the system browser
+                             (otherwise they are only reported)
   --opened-by-notification JSON
                              the app was opened through a notification:
                              {"payload":"...","haldenNotificationId":"..."}

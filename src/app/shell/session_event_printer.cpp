@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/statistics/statistics.h"
+#include "connection/connection_manager.h"
 #include "network/console/console_type.h"
 #include "network/session/console_network_manager.h"
+#include "platform/device/system_requests.h"
 
 namespace kx::shell {
 
@@ -132,6 +135,39 @@ JSONPtr SessionEventPrinter::DescribeConsole(const ConsoleServer& console) {
   json->SetField("DisplayName", OptionalText(console.DisplayName));
   json->SetField("RequiresPunchPairing", console.RequiresPunchPairing);
   return json;
+}
+
+void SessionEventPrinter::FollowSystemRequests() {
+  subscriptions_.Track(platform::SystemRequests::OnRequest().Subscribe([this](const platform::SystemRequest& request) {
+    Print(request.kind, [&](JSON& j) {
+      if (!request.detail.empty()) j.SetField("address", request.detail);
+    });
+  }));
+}
+
+void SessionEventPrinter::FollowConnection(ConnectionManager& connection) {
+  subscriptions_.Track(connection.OnConsoleDiscoveryStarted.Subscribe([this] { Print("OnConsoleDiscoveryStarted"); }));
+  subscriptions_.Track(connection.OnConsoleDiscoveryFailed.Subscribe([this](ConnectionManager::DiscoveryError error) {
+    Print("OnConsoleDiscoveryFailed", [&](JSON& j) {
+      j.SetField("error", error == ConnectionManager::DiscoveryError::NoWifi ? "NoWifi" : "Timeout");
+    });
+  }));
+  subscriptions_.Track(connection.OnConsoleDiscoveryFinished.Subscribe([this](const std::vector<ConsoleServer>& consoles) {
+    Print("OnConsoleDiscoveryFinished", [&](JSON& j) {
+      JSONPtr list = JSON::Array();
+      for (const auto& console : consoles) list->Elements().push_back(DescribeConsole(console));
+      j.SetField("consoles", list);
+    });
+  }));
+}
+
+void SessionEventPrinter::FollowStatistics() {
+  subscriptions_.Track(Statistics::OnEventSent().Subscribe([this](const std::string& tag, const JSONPtr& data) {
+    Print("Statistics", [&](JSON& j) {
+      j.SetField("tag", tag);
+      j.SetField("data", JSON::Clone(data));
+    });
+  }));
 }
 
 void SessionEventPrinter::PrintDiscovery(const std::vector<ConsoleServer>& consoles,

@@ -24,6 +24,7 @@
 #include "platform/engine/event.h"
 
 namespace kx {
+class ConnectionManager;
 class ConsoleNetworkManager;
 }
 
@@ -38,6 +39,15 @@ class SessionEventPrinter {
 
   // Follows every event of `session` while this printer lives.
   void Follow(ConsoleNetworkManager& session);
+  // Follows the requests made of the phone's system (Wi-Fi settings,
+  // external addresses, quit): {"event":"OpenExternalAddress","address":...}.
+  void FollowSystemRequests();
+  // Follows the usage events: {"event":"Statistics","tag":...,"data":{...}}.
+  void FollowStatistics();
+  // Follows the connection manager's discoveries: "OnConsoleDiscoveryStarted",
+  // "OnConsoleDiscoveryFailed" {"error"} and "OnConsoleDiscoveryFinished"
+  // {"consoles"}.
+  void FollowConnection(ConnectionManager& connection);
   void PrintDiscovery(const std::vector<ConsoleServer>& consoles,
                       const std::optional<HTTPReqStateStatusCode>& errorCodeTest);
 

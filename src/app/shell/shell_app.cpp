@@ -19,6 +19,7 @@
 #include "notifications/desktop_push_plugin.h"
 #include "notifications/notification_manager.h"
 #include "online/sdk/local_crvservices.h"
+#include "platform/device/host_facilities.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/engine/real_time_driver.h"
@@ -160,6 +161,7 @@ int RunShell(const ShellOptions& options) {
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+  platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
   auto engine = std::make_unique<Engine>();
   // The headless phone: its screen (for layout, touches and pictures), a
   // touch keyboard and a vibration motor that report what they do.
@@ -174,6 +176,8 @@ int RunShell(const ShellOptions& options) {
     ui::TouchKeyboard::Install(&keyboard);
     platform::Vibration::Install(&vibration);
   }
+  printer->FollowSystemRequests();
+  printer->FollowStatistics();
 
   // A run whose controller never came to be has failed.
   int status = 1;
@@ -184,6 +188,7 @@ int RunShell(const ShellOptions& options) {
       if (input) input->settings.dpi = ui::kHeadlessDpi;
       if (ui::GestureLibrary* gestures = ui::GestureLibrary::Current()) gestures->settings.dpi = ui::kHeadlessDpi;
     }
+    if (scene.connection) printer->FollowConnection(*scene.connection);
     Element* shell = engine->CreateElement("Shell");
     shell->DontDestroyOnLoad();
     shell->AddComponent<AppEventWatcher>(*printer);

@@ -8,14 +8,18 @@
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
 #include "app/settings/debug_online_server.h"
+#include "app/settings/settings_hooks.h"
 #include "app/settings/settings_screen_builder.h"
+#include "app/statistics/statistics.h"
+#include "app/ui_builder/ui_builder.h"
+#include "connection/connection_manager.h"
 #include "media/media_components.h"
 #include "media/video/video_widget.h"
-#include "app/ui_builder/ui_builder.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
 #include "notifications/main_thread_dispatcher.h"
 #include "notifications/notification_manager.h"
+#include "notifications/notification_statistics_hooks.h"
 #include "online/services/online_services.h"
 #include "online/services/session_pairing_code_resolver.h"
 #include "platform/ui/layout/canvas.h"
@@ -60,6 +64,20 @@ void AddInterfaceManagers(Engine& engine, StartScene& scene) {
   UiManager::BackKeyFirst = [] { return VideoWidget::HandleBackButton(); };
 }
 
+// The settings and the push registration reach the wizard, the connection
+// manager and the usage statistics through these.
+void InstallSettingsAndPushHooks() {
+  SettingsHooks::BuildWifiPopup = [] { return UiBuilder::Instance ? UiBuilder::Instance->BuildWifiPopup() : nullptr; };
+  SettingsHooks::ShowPairingCodeScreen = [] {
+    if (ConnectionManager::Instance) ConnectionManager::Instance->ShowPairingCodeScreen();
+  };
+  SettingsHooks::LaunchWizardSession = [](const std::string& origin) { Statistics::LaunchWizardSession(origin); };
+  SettingsHooks::NewWizardScreen = [](const std::string& name) { Statistics::NewWizardScreen(name); };
+  NotificationStatisticsHooks::PushNotificationLaunch = [](const std::string& id, const std::string& payload) {
+    Statistics::PushNotificationLaunch(id, payload);
+  };
+}
+
 }  // namespace
 
 void RegisterAppComponents() {
@@ -93,8 +111,11 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   if (!settings.discovery.pairingCodeResolver) {
     settings.discovery.pairingCodeResolver = std::make_shared<SessionPairingCodeResolver>();
   }
-  scene.discovery =
-      PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  Element* connectionElement = PersistentElement(engine, "ConnectionManager");
+  scene.discovery = connectionElement->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  scene.connection = connectionElement->AddComponent<ConnectionManager>();
+  Statistics::InstallHooks();
+  InstallSettingsAndPushHooks();
 
   AddInterfaceManagers(engine, scene);
   MainThreadDispatcher::EnsureCreated(engine);

@@ -149,7 +149,9 @@ class AppProcessTest : public ::testing::Test {
   std::vector<std::string> EventNames() const {
     static const std::vector<std::string> appEvents = {
         "OnScreenShown", "OnScreenClosed", "OnPopupPushed",  "OnPopupPopped",    "OnSoundPlayed",     "OnVibration",
-        "OnCommandSent", "OnKeyboardOpened", "OnKeyboardClosed", "OnScriptStepDone", "OnScriptStepFailed"};
+        "OnCommandSent", "OnKeyboardOpened", "OnKeyboardClosed", "OnScriptStepDone", "OnScriptStepFailed",
+        "Statistics", "OnConsoleDiscoveryStarted", "OnConsoleDiscoveryFailed", "OnConsoleDiscoveryFinished",
+        "OpenWifiSettings", "OpenExternalAddress", "Quit"};
     std::vector<std::string> names;
     for (const auto& e : Events()) {
       const std::string name = e->GetFieldAsString("event");

@@ -36,28 +36,37 @@ TEST_F(ScriptedPlayerTest, AJourneyOverTheLandingScreenRunsEveryStepOnTheVirtual
                                          "# the home screen\n"
                                          "expect-screen LandingScreen\n"
                                          "tap PlayBtn\n"
-                                         "tap text:\"PLAY\"\n"
+                                         "expect-screen ControllerTutorial\n"
+                                         "back\n"
+                                         "until OnPopupPopped Name=ControllerTutorial\n"
                                          "tap UiRoot/.../LandingScreen/SettingsBtn\n"
+                                         "back\n"
                                          "longpress SettingsBtn 0.5\n"
+                                         "back\n"
                                          "swipe left\n"
                                          "swipe up on PlayBtn 2\n"
                                          "drag PlayBtn 0 -80\n"
                                          "back\n"
                                          "wait 30\n"
                                          "screenshot " + shot + "\n"
-                                         "until OnScreenShown layer=ContentLayer Name=LandingScreen\n"
+                                         "until OnPopupPushed layer=AppPopupLayer Name=ErrorPopup\n"
                                          "quit\n"
                                          "tap PlayBtn\n");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunApp({"--headless", "--events", "--script", script}), 0) << Diagnostics();
+  // Without the local network the landing's background discovery ends at
+  // once, so the Play button takes taps from the first frame.
+  EXPECT_EQ(RunApp({"--headless", "--events", "--network", "none", "--script", script}), 0) << Diagnostics();
   // "wait 30" took virtual time only.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 25s);
 
-  EXPECT_THAT(StepsDone(), ::testing::ElementsAre("expect-screen LandingScreen", "tap PlayBtn", "tap text:\"PLAY\"",
-                                                  "tap UiRoot/.../LandingScreen/SettingsBtn",
-                                                  "longpress SettingsBtn 0.5", "swipe left", "swipe up on PlayBtn 2",
-                                                  "drag PlayBtn 0 -80", "back", "wait 30", "screenshot " + shot,
-                                                  "until OnScreenShown layer=ContentLayer Name=LandingScreen", "quit"))
+  EXPECT_THAT(StepsDone(), ::testing::ElementsAre("expect-screen LandingScreen", "tap PlayBtn",
+                                                  "expect-screen ControllerTutorial", "back",
+                                                  "until OnPopupPopped Name=ControllerTutorial",
+                                                  "tap UiRoot/.../LandingScreen/SettingsBtn", "back",
+                                                  "longpress SettingsBtn 0.5", "back", "swipe left",
+                                                  "swipe up on PlayBtn 2", "drag PlayBtn 0 -80", "back", "wait 30",
+                                                  "screenshot " + shot,
+                                                  "until OnPopupPushed layer=AppPopupLayer Name=ErrorPopup", "quit"))
       << Diagnostics();
   JSONPtr shown = Event("OnScreenShown");
   ASSERT_TRUE(shown);
@@ -90,7 +99,8 @@ TEST_F(ScriptedPlayerTest, AFailingStepNamesItsLineAndWhatWasShownAndEndsWithThr
   };
   for (const Case& c : cases) {
     const std::string script = WriteScript("s.txt", c.script);
-    EXPECT_EQ(RunApp({"--headless", "--events", "--script", script}), 3) << c.script << Diagnostics();
+    EXPECT_EQ(RunApp({"--headless", "--events", "--network", "none", "--script", script}), 3) << c.script
+                                                                                             << Diagnostics();
     // The file is named as it was given; the test gives a full path.
     EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr(script.substr(0, script.size() - 5) + c.line)) << c.script;
     JSONPtr failed = Event("OnScriptStepFailed");
@@ -136,6 +146,8 @@ TEST_F(ScriptedPlayerTest, AScriptSeesTheConsolesScreensAndTheCommandsItSends) {
     const std::string name = e->GetFieldAsString("event");
     if (name == "OnScreenShown" || name == "OnScreenClosed") screens.push_back(JSON::Stringify(e));
   }
+  // (The session's end at the quit brings the landing back after these.)
+  if (screens.size() > 3) screens.resize(3);
   EXPECT_THAT(screens, ::testing::ElementsAre(
                            R"({"event":"OnScreenShown","layer":"ContentLayer","Name":"LandingScreen","transition":false})",
                            R"({"event":"OnScreenClosed","layer":"ContentLayer","Name":"LandingScreen"})",
