@@ -47,10 +47,11 @@ void SavePreferences() { platform::PlayerPrefs::Instance().Save(); }
 
 }  // namespace
 
-ToggleItem* SettingsScreenBuilder::AddToggle(Element* container, std::function<void(bool)> onChanged,
+ToggleItem* SettingsScreenBuilder::AddToggle(Element* container, const char* name, std::function<void(bool)> onChanged,
                                              bool initialState) {
   ToggleItem* item = ui::TemplateLibrary::Default().Instantiate<ToggleItem>(kToggleTemplate, container);
   if (!item) return nullptr;
+  item->element()->SetName(name);
   // The stored state is shown before the handler exists, so showing it is
   // not taken for a change.
   if (ui::Toggle* toggle = item->toggle.Get()) toggle->SetIsOn(initialState);
@@ -58,10 +59,11 @@ ToggleItem* SettingsScreenBuilder::AddToggle(Element* container, std::function<v
   return item;
 }
 
-Element* SettingsScreenBuilder::AddLongButton(Element* list, const char* templateName, int32_t locId,
-                                              std::function<void()> onTap) {
+Element* SettingsScreenBuilder::AddLongButton(Element* list, const char* templateName, const char* name,
+                                              int32_t locId, std::function<void()> onTap) {
   Element* root = ui::TemplateLibrary::Default().Instantiate(templateName, list);
   if (!root) return nullptr;
+  if (name) root->SetName(name);
   if (locId != 0) {
     if (auto* label = root->GetComponent<GenericButton>()) label->SetLocID(locId);
   }
@@ -84,7 +86,7 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
   AudioManager* audio = AudioManager::Instance;
   UiManager* ui = UiManager::Instance;
   if (ToggleItem* mute = AddToggle(
-          toggles,
+          toggles, "ToggleMute",
           [](bool value) {
             if (AudioManager::Instance) AudioManager::Instance->SetMute(value);
             SavePreferences();
@@ -93,7 +95,7 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
     mute->SetToggleText(StringId::MuteSound);
   }
   if (ToggleItem* invert = AddToggle(
-          toggles,
+          toggles, "ToggleInvertAxis",
           [](bool value) {
             if (UiManager::Instance) UiManager::Instance->SetInvertDirection(value);
             SavePreferences();
@@ -102,7 +104,7 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
     invert->SetToggleText(StringId::InvertAxis);
   }
   if (ToggleItem* vibration = AddToggle(
-          toggles,
+          toggles, "ToggleVibration",
           [](bool value) {
             if (AudioManager::Instance) AudioManager::Instance->SetVibrate(value);
             SavePreferences();
@@ -128,10 +130,10 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
   Element* list = scrollRect && scrollRect->content ? scrollRect->content->element() : scroll->element();
 
   WeakRef<SettingsController> self(controller);
-  AddLongButton(list, kLongButtonTemplate, StringId::ManualPairing, [self]() {
+  AddLongButton(list, kLongButtonTemplate, "BtnManualPairing", StringId::ManualPairing, [self]() {
     if (self) self->ShowPairingCodeScreen();
   });
-  if (Element* terms = AddLongButton(list, kLongButtonTemplate, StringId::TermsAndConditions, nullptr)) {
+  if (Element* terms = AddLongButton(list, kLongButtonTemplate, "BtnTerms", StringId::TermsAndConditions, nullptr)) {
     auto* privacy = terms->AddComponent<PrivacyPolicyButton>();
     WeakRef<PrivacyPolicyButton> link(privacy);
     if (auto* button = terms->GetComponent<ui::Button>()) {
@@ -140,25 +142,25 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
       });
     }
   }
-  AddLongButton(list, kLongButtonTemplate, StringId::Licenses, [self]() {
+  AddLongButton(list, kLongButtonTemplate, "BtnLicenses", StringId::Licenses, [self]() {
     if (self) self->ShowLicenses();
   });
-  AddLongButton(list, kLongButtonTemplate, StringId::GiveFeedback, [self]() {
+  AddLongButton(list, kLongButtonTemplate, "BtnFeedback", StringId::GiveFeedback, [self]() {
     if (self) self->GiveFeedback();
   });
   if (!debugBuild) return screen;
 
-  AddLongButton(list, kDebugLocaTemplate, 0, nullptr);
-  AddLongButton(list, kDebugEnvironmentTemplate, 0, nullptr);
-  AddLongButton(list, kDebugNewsTemplate, 0, nullptr);
-  if (Element* deleteTicket = AddLongButton(list, kLongButtonTemplate, 0, []() {
+  AddLongButton(list, kDebugLocaTemplate, nullptr, 0, nullptr);
+  AddLongButton(list, kDebugEnvironmentTemplate, nullptr, 0, nullptr);
+  AddLongButton(list, kDebugNewsTemplate, nullptr, 0, nullptr);
+  if (Element* deleteTicket = AddLongButton(list, kLongButtonTemplate, "BtnDeleteTicket", 0, []() {
         log::Info("[SettingsScreenBuilder] Deleting the stored access token");
         CrvmobileToolkit::instance().DeleteAccessToken();
       })) {
     if (auto* label = deleteTicket->GetComponentInChildren<LocalizedText>(true)) label->SetText(kDeleteTicketText);
   }
   ToggleItem* proxy = AddToggle(
-      list,
+      list, "ToggleProxy",
       [](bool value) {
         platform::PlayerPrefs::Instance().SetString(PrefKeys::ToggleProxySettings, value ? "true" : "false");
         SavePreferences();

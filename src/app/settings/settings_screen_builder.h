@@ -38,8 +38,11 @@ class SettingsScreenBuilder {
   UiScreen* BuildSettingsScreen(bool fromGame);
 
  private:
-  static ToggleItem* AddToggle(Element* container, std::function<void(bool)> onChanged, bool initialState);
-  static Element* AddLongButton(Element* list, const char* templateName, int32_t locId,
+  // Rows are named (ToggleMute, BtnFeedback, ...) so scripts and tests can
+  // find them; a null name keeps the template's.
+  static ToggleItem* AddToggle(Element* container, const char* name, std::function<void(bool)> onChanged,
+                               bool initialState);
+  static Element* AddLongButton(Element* list, const char* templateName, const char* name, int32_t locId,
                                 std::function<void()> onTap);
 };
 
