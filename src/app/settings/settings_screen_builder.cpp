@@ -85,32 +85,30 @@ UiScreen* SettingsScreenBuilder::BuildSettingsScreen(bool fromGame) {
   Element* toggles = controller->containerToggle.Get();
   AudioManager* audio = AudioManager::Instance;
   UiManager* ui = UiManager::Instance;
-  if (ToggleItem* mute = AddToggle(
-          toggles, "ToggleMute",
-          [](bool value) {
-            if (AudioManager::Instance) AudioManager::Instance->SetMute(value);
-            SavePreferences();
-          },
-          audio && audio->Mute())) {
-    mute->SetToggleText(StringId::MuteSound);
-  }
-  if (ToggleItem* invert = AddToggle(
-          toggles, "ToggleInvertAxis",
-          [](bool value) {
-            if (UiManager::Instance) UiManager::Instance->SetInvertDirection(value);
-            SavePreferences();
-          },
-          ui && ui->InvertDirection())) {
-    invert->SetToggleText(StringId::InvertAxis);
-  }
-  if (ToggleItem* vibration = AddToggle(
-          toggles, "ToggleVibration",
-          [](bool value) {
-            if (AudioManager::Instance) AudioManager::Instance->SetVibrate(value);
-            SavePreferences();
-          },
-          !audio || audio->Vibrate())) {
-    vibration->SetToggleText(StringId::Vibration);
+  struct Switch {
+    const char* name;
+    int32_t locId;
+    bool state;
+    void (*apply)(bool);
+  };
+  const Switch switches[] = {
+      {"ToggleMute", StringId::MuteSound, audio && audio->Mute(),
+       [](bool v) { if (AudioManager::Instance) AudioManager::Instance->SetMute(v); }},
+      {"ToggleInvertAxis", StringId::InvertAxis, ui && ui->InvertDirection(),
+       [](bool v) { if (UiManager::Instance) UiManager::Instance->SetInvertDirection(v); }},
+      {"ToggleVibration", StringId::Vibration, !audio || audio->Vibrate(),
+       [](bool v) { if (AudioManager::Instance) AudioManager::Instance->SetVibrate(v); }},
+  };
+  for (const Switch& entry : switches) {
+    auto apply = entry.apply;
+    ToggleItem* item = AddToggle(
+        toggles, entry.name,
+        [apply](bool value) {
+          apply(value);
+          SavePreferences();
+        },
+        entry.state);
+    if (item) item->SetToggleText(entry.locId);
   }
   if (fromGame) {
     controller->containerButtons->SetActive(false);

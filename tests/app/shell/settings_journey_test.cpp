@@ -8,6 +8,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
+constexpr char kOpenSettings[] = "expect-screen LandingScreen\ntap SettingsBtn\nexpect-screen SettingsScreen\n";
+constexpr char kFlipSwitches[] = "tap ToggleMute/Switch\ntap ToggleInvertAxis/Switch\ntap ToggleVibration/Switch\nwait 0.5\n";
+
 class SettingsJourneyTest : public AppProcessTest {
  protected:
   std::string Script(const std::string& name, const std::string& text) {
@@ -33,14 +36,7 @@ class SettingsJourneyTest : public AppProcessTest {
 };
 
 TEST_F(SettingsJourneyTest, SwitchesAndActionsFromTheLandingAndTheirStateAfterARestart) {
-  const std::string first = Script("first.txt", R"(expect-screen LandingScreen
-tap SettingsBtn
-expect-screen SettingsScreen
-tap ToggleMute/Switch
-tap ToggleInvertAxis/Switch
-tap ToggleVibration/Switch
-wait 0.5
-# the four actions are there
+  const std::string first = Script("first.txt", std::string(kOpenSettings) + kFlipSwitches + R"(# the actions are there
 tap BtnLicenses
 expect-screen LicensesScreen
 back
@@ -58,15 +54,7 @@ quit
 
   // After a restart the switches show the stored state: a tap turns each
   // back.
-  const std::string second = Script("second.txt", R"(expect-screen LandingScreen
-tap SettingsBtn
-expect-screen SettingsScreen
-tap ToggleMute/Switch
-tap ToggleInvertAxis/Switch
-tap ToggleVibration/Switch
-wait 0.5
-quit
-)");
+  const std::string second = Script("second.txt", std::string(kOpenSettings) + kFlipSwitches + "quit\n");
   ASSERT_EQ(RunApp({"--headless", "--events", "--network", "none", "--script", second}), 0) << Diagnostics();
   EXPECT_THAT(Pref("MuteSound"), HasSubstr("0"));
   EXPECT_THAT(Pref("InverseAxis"), HasSubstr("0"));
@@ -77,10 +65,7 @@ TEST_F(SettingsJourneyTest, FeedbackWithoutNetworkShowsTheWifiPopupAndDeletesThe
   const fs::path data = dir_.path() / "data" / "kinexa-controller";
   fs::create_directories(data);
   std::ofstream(data / "crvmobile_access_token") << "stored-ticket";
-  const std::string script = Script("feedback.txt", R"(expect-screen LandingScreen
-tap SettingsBtn
-expect-screen SettingsScreen
-tap BtnFeedback
+  const std::string script = Script("feedback.txt", std::string(kOpenSettings) + R"(tap BtnFeedback
 expect-screen WifiPopup
 quit
 )");
@@ -91,10 +76,7 @@ quit
 
 TEST_F(SettingsJourneyTest, FeedbackWithNetworkOpensTheSurveyWithTheProfileId) {
   auto service = StartService("[]");
-  const std::string script = Script("feedback.txt", R"(expect-screen LandingScreen
-tap SettingsBtn
-expect-screen SettingsScreen
-tap BtnFeedback
+  const std::string script = Script("feedback.txt", std::string(kOpenSettings) + R"(tap BtnFeedback
 until OpenExternalAddress 15
 quit
 )");
