@@ -41,7 +41,8 @@ void RegisterMediaComponents(ui::ComponentRegistry& registry) {
       .Ref("detailsContainer", &VideoWidget::detailsContainer)
       .Ref("socialContainer", &VideoWidget::socialContainer);
   registry.Register<FullscreenVideoContainer>("FullscreenVideoContainer")
-      .Ref("tapArea", &FullscreenVideoContainer::tapArea);
+      .Ref("tapArea", &FullscreenVideoContainer::tapArea)
+      .Field("sideways", &FullscreenVideoContainer::sideways);
   registry.Register<NewsPopup>("NewsPopup")
       .Ref("titleText", &NewsPopup::titleText)
       .Ref("bodyText", &NewsPopup::bodyText)

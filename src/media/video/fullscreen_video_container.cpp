@@ -17,7 +17,13 @@ void FullscreenVideoContainer::OnDestroy() {
 
 void FullscreenVideoContainer::EnterFullscreen(Element* view) {
   if (!view) return;
-  if (auto* rect = GetComponent<ui::RectTransform>()) rect->SetSize({ScreenModel::Height, ScreenModel::Width});
+  if (auto* rect = GetComponent<ui::RectTransform>()) {
+    if (sideways) {
+      rect->SetSize({ScreenModel::Height, ScreenModel::Width});
+    } else {
+      rect->Stretch();
+    }
+  }
   _parent = WeakRef<Element>(view->parent());
   _siblingIndex = view->GetSiblingIndex();
   _view = WeakRef<Element>(view);

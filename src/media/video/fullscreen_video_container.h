@@ -1,8 +1,10 @@
 // FullscreenVideoContainer: where a video widget goes in fullscreen. It
-// takes the screen turned sideways (its size is the screen's height by its
-// width, and the template rotates it), remembers the widget's parent and
-// gives the widget back when fullscreen ends. Its full-screen tap area
-// catches the touches outside the widget while it hosts one.
+// remembers the widget's parent and gives the widget back when fullscreen
+// ends; its full-screen tap area catches the touches outside the widget
+// while it hosts one. A container that is turned a quarter (`sideways`)
+// takes the screen's height by its width; this host's interface engine
+// draws nothing turned, so by default the container fills the screen as it
+// stands.
 //
 // One per app (Instance); frame thread only.
 #pragma once
@@ -17,6 +19,7 @@ class FullscreenVideoContainer : public Component {
   static inline FullscreenVideoContainer* Instance = nullptr;
 
   WeakRef<Element> tapArea;
+  bool sideways = false;
 
   void EnterFullscreen(Element* view);
   void ExitFullscreen();
