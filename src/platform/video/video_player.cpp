@@ -1,5 +1,6 @@
 #include "platform/video/video_player.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -48,8 +49,8 @@ struct VideoPlayer::Shared {
   std::optional<std::string> error;
   bool endOfStream = false;
   bool seekDone = false;
-  // Written by the frame thread.
-  bool stop = false;
+  // Written by the frame thread; also read by FFmpeg's interrupt check.
+  std::atomic<bool> stop{false};
   std::optional<double> seekTo;
   std::thread worker;
 
@@ -80,7 +81,12 @@ void VideoPlayer::Shared::Run(std::string path) {
     error = std::move(text);
     changed.notify_all();
   };
-  AVFormatContext* rawFormat = nullptr;
+  // A stop request ends a blocking open or read at once.
+  AVFormatContext* rawFormat = avformat_alloc_context();
+  rawFormat->interrupt_callback.callback = [](void* opaque) {
+    return static_cast<Shared*>(opaque)->stop.load() ? 1 : 0;
+  };
+  rawFormat->interrupt_callback.opaque = this;
   if (int rc = avformat_open_input(&rawFormat, path.c_str(), nullptr, nullptr); rc < 0) {
     return fail("cannot open " + path + ": " + AvError(rc));
   }
@@ -215,7 +221,7 @@ void VideoPlayer::Stop() {
   if (!shared_) return;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->stop = true;
+    shared_->stop.store(true);
     shared_->changed.notify_all();
   }
   if (shared_->worker.joinable()) shared_->worker.join();
@@ -260,7 +266,7 @@ void VideoPlayer::Tick(double deltaSeconds) {
   {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     if (!prepared_ && !shared_->error) {
-      shared_->changed.wait_for(lock, std::chrono::duration<double>(kFrameWaitSeconds),
+      shared_->changed.wait_for(lock, std::chrono::duration<double>(kOpenWaitSeconds),
                                 [&] { return shared_->length || shared_->error; });
     }
     if (shared_->error) {

@@ -9,7 +9,8 @@
 //
 // Events (frame thread): OnPrepared once the video is open (Length() known),
 // OnSeekCompleted after Seek, OnEndReached when the last picture has been
-// shown, OnError(text) when the file cannot be opened or decoded.
+// shown, OnError(text) when the file cannot be opened or decoded. Stop
+// interrupts an open or a read in progress.
 //
 // The video's sound is not played.
 //
@@ -29,6 +30,9 @@ namespace kx::video {
 class VideoPlayer {
  public:
   static constexpr double kFrameWaitSeconds = 0.5;
+  // How long a frame waits for the video to open (a slow source is then
+  // waited for over several frames instead of blocking one).
+  static constexpr double kOpenWaitSeconds = 0.05;
   static constexpr size_t kQueuedFrames = 6;
 
   VideoPlayer();
