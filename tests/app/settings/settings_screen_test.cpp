@@ -14,6 +14,9 @@
 #include "app/settings/settings_links.h"
 #include "app/settings/settings_screen_builder.h"
 #include "localization/localization_manager.h"
+#include "media/media_components.h"
+#include "media/news/news_popup.h"
+#include "media/video/video_widget.h"
 #include "notifications/toast.h"
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
 #include "platform/device/network_reachability.h"
@@ -36,6 +39,7 @@ class SettingsScreenTest : public testing::UiManagerTest {
     static const bool registered = [] {
       RegisterInterfaceComponents(ui::TemplateLibrary::Default().registry());
       RegisterSettingsComponents(ui::TemplateLibrary::Default().registry());
+      RegisterMediaComponents(ui::TemplateLibrary::Default().registry());
       return true;
     }();
     (void)registered;
@@ -109,6 +113,12 @@ TEST_F(SettingsScreenTest, DebugBuildsAddTheDeveloperTools) {
   EXPECT_EQ(rows[4]->GetComponentInChildren<ui::Text>()->text(), "String Id Display On");
   EXPECT_EQ(rows[5]->name(), "DebugEnvironmentButton");
   EXPECT_EQ(rows[6]->name(), "DebugNewsButton");
+  Tap(rows[6]);
+  Frames(30);
+  auto* news = AppPopups()->CurrentScreen()->GetComponent<NewsPopup>();
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->videoWidget(), nullptr);
+  EXPECT_EQ(news->videoWidget()->descriptor()->VideoUrl, build::KX_DEMO_VIDEO_URL);
   EXPECT_EQ(rows[7]->GetComponentInChildren<ui::Text>()->text(), "Delete crv ticket");
 
   CrvmobileToolkit::instance().SaveAccessToken("ticket");
