@@ -1,18 +1,14 @@
-// links: kx_resources kx_testing cpp-httplib
+// links: kx_resources kx_testing kx_test_image_server
 // What a picture costs the app: decoding a cover-sized PNG and JPEG, and a
 // whole load through the resource manager when the picture is already in
 // the disk cache (read and decode) against when it is not (a download from
 // a loopback server, decode and the cache write).
 #include <benchmark/benchmark.h>
-#include <httplib.h>
-#include <jpeglib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -24,6 +20,7 @@
 #include "resources/images/image_loading_routine.h"
 #include "resources/images/image_uri.h"
 #include "resources/loading/manager.h"
+#include "resources/images/server/test_image_server.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -63,37 +60,9 @@ const std::string& PngBytes() {
   return bytes;
 }
 
+// A gradient, as a cover photo is: flat colour would decode unrealistically fast.
 const std::string& JpegBytes() {
-  static const std::string bytes = [] {
-    const ui::RgbaImage image = Gradient(kSide, kSide);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kSide;
-    info.image_height = kSide;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(kSide * 3);
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = image.pixels[static_cast<size_t>((y * kSide + x) * 4 + c)];
-      }
-      JSAMPROW pointer = row.data();
-      jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
-  }();
+  static const std::string bytes = kx::ResourceLoading::testing::JpegBytes(kSide, kSide);
   return bytes;
 }
 
@@ -122,23 +91,17 @@ class LoadBench {
     kx::log::SetStderrEnabled(false);
     fs::create_directories(cache());
     platform::AppFolders::SetTemporaryCachePath(cache());
-    server_.Get("/cover.png", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(PngBytes(), "image/png");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.Serve("/cover.png", PngBytes());
     manager_ = engine_.CreateElement("ResourceManager")->AddComponent<Manager>(std::make_shared<LoadingRoutineFactory>());
     driver_.Step();
   }
   ~LoadBench() {
-    server_.stop();
-    thread_.join();
     platform::AppFolders::Reset();
     kx::log::SetStderrEnabled(true);
   }
 
   std::string Uri(int64_t n) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/cover.png?n=" + std::to_string(n);
+    return server_.base() + "/cover.png?n=" + std::to_string(n);
   }
   fs::path CachePathOf(const std::string& uri) const { return DiskCachePath(cache(), uri, nullptr); }
 
@@ -165,9 +128,7 @@ class LoadBench {
   fs::path cache() const { return dir_.path() / "cache"; }
 
   kx::testing::TempDir dir_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  kx::ResourceLoading::testing::TestImageServer server_;
   Engine engine_;
   HeadlessDriver driver_{engine_};
   Manager* manager_ = nullptr;

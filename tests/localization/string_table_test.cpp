@@ -158,7 +158,7 @@ class StringTableTest : public ::testing::Test {
 };
 
 TEST(StringTableDataTest, EmbeddedTextIsTheAssetByteForByte) {
-  const std::string asset = ReadFile(std::filesystem::path(KX_SOURCE_DIR) / "assets/strings/strings.json");
+  const std::string asset = ReadFile(std::filesystem::path(KX_BINARY_DIR) / "assets/strings/strings.json");
   ASSERT_FALSE(asset.empty());
   EXPECT_EQ(StringTableText().size(), asset.size());
   EXPECT_TRUE(StringTableText() == asset) << "the embedded copy differs from the asset";

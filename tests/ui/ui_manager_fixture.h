@@ -18,6 +18,7 @@
 #include "platform/ui/input/back_key.h"
 #include "platform/ui/ui.h"
 #include "testing/temp_dir.h"
+#include "ui/components/interface_components.h"
 #include "ui/console_screen_parts.h"
 #include "ui/generic_popup.h"
 #include "ui/popup_manager.h"
@@ -95,7 +96,10 @@ class UiManagerTest : public ::testing::Test {
     sounds = UiSounds::OnPlayed().Subscribe([this](int32_t id) { played.push_back(id); });
     // Layouts a test adds from text are read at once, so the screen types must
     // be known before, as the app's start scene makes sure.
-    RegisterUiScreenComponentsOnce(ui::TemplateLibrary::Default().registry());
+    ui::ComponentRegistry& registry = ui::TemplateLibrary::Default().registry();
+    RegisterUiScreenComponentsOnce(registry);
+    // The app's screens take their texts from the string table.
+    if (!registry.Find("LocalizedText")) RegisterInterfaceComponents(registry);
   }
   ~UiManagerTest() override {
     platform::PlayerPrefs::ResetInstance();

@@ -71,8 +71,8 @@ const std::set<std::string>& ValueOptions() {
 }
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {
-      "--headless", "--punch", "--events", "--discover", "--connect-first", "--lan", "--controller-accelerometer",
-      "--open-links", "--help", "-h",
+      "--headless", "--real-time", "--punch", "--events", "--discover", "--connect-first", "--lan",
+      "--controller-accelerometer", "--open-links", "--help", "-h",
   };
   return options;
 }
@@ -168,6 +168,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     const std::string v = ValueOptions().count(a) ? args[++i] : std::string();
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--real-time") {
+      o.realTime = true;
     } else if (a == "--connect") {
       std::string url;
       if (!NormalizePairingUrl(v, url, result.error)) return fail(result.error);
@@ -225,6 +227,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
         return fail("--opened-by-notification wants a JSON object such as {\"payload\":\"...\"}, not \"" + v + "\"");
       }
       o.openedByNotification = v;
+    } else if (a == "--lang" && v == "all") {
+      o.galleryAllLanguages = true;
     } else if (a == "--lang") {
       const auto codes = platform::ParseLocaleName(v);
       if (v.empty() || !codes || platform::SystemLanguageFromCode(codes->language) == platform::SystemLanguage::Unknown) {
@@ -266,6 +270,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
   if (o.scriptFile && !o.headless) return fail("--script needs --headless");
+  if (o.realTime && !o.headless) return fail("--real-time goes with --headless");
+  if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
   return result;
 }
@@ -279,11 +285,13 @@ an explicit URL reaches further.
 
   --headless                 no window: the headless screen (virtual clock
                              unless the run uses the network)
+    --real-time              the real clock all the same
   --connect URL --protocol P connect to the console at URL (http://HOST:PORT
                              or https://HOST:PORT) speaking protocol P
     --punch                  the console connects back (punch mode)
     --pin-cert FILE          pin the public key of this PEM certificate
-  --discover                 run one discovery round at start
+  --discover                 run one discovery round at start; prints the consoles
+                             found as a table (a JSON line with --events)
     --pairing-code CODE      add the console of this six-digit code
     --connect-first          connect to the first console found
     --lan                    the local network's broadcast instead of loopback
@@ -300,10 +308,14 @@ an explicit URL reaches further.
   --motion synthetic|replay:FILE
                              the accelerometer: the synthetic dancer, or a
                              recording of "t,x,y,z" lines
-  --events                   one JSON line on stdout per session event
+  --events                   one JSON line on stdout per event (session,
+                             screens, popups, sounds, commands, script steps)
   --for SECONDS              end the run after this long
   --lang CODE                the language (fr, pt-BR, ja, ...)
-  --gallery DIR              with --headless: a PNG per template, then exit
+  --gallery DIR [--lang CODE|all]
+                             with --headless: a PNG of every screen and popup
+                             (assets/gallery samples), then exit; all: a
+                             folder per language
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
   --script FILE              with --headless: play the player's script FILE

@@ -106,7 +106,9 @@ void ScriptPlayer::Tick() {
 
 void ScriptPlayer::Finish(Progress progress) {
   running_ = false;
-  const ScriptStep& step = current_.step;
+  ScriptStep& step = current_.step;
+  // What was typed into a secure field stays out of the lines.
+  if (step.verb == ScriptVerb::Type && hooks_.keyboard && hooks_.keyboard->secure()) step.text = "type ***";
   if (progress == Progress::Done) {
     ++done_;
     if (hooks_.printer) {

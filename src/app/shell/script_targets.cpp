@@ -136,7 +136,9 @@ std::string Check(Element* element, bool needsReach, ui::Vector2& point) {
   point = {(x0 + x1) / 2, (y0 + y1) / 2};
   if (!needsReach) return {};
   Element* hit = ui::Raycaster::ElementAt(point);
-  if (!hit) return "not touchable (nothing at its centre takes a touch)";
+  // Over nothing that takes touches the finger still reaches the gesture
+  // recognizers (a swipe pad's surface is no touch target itself).
+  if (!hit) return {};
   if (!IsSelfOrAncestor(element, hit) && !IsSelfOrAncestor(hit, element)) return "covered by " + hit->Path();
   if (!ui::CanvasGroup::AllowsInteraction(hit)) return "not interactable";
   for (Element* e = hit; e; e = e->parent()) {

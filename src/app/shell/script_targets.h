@@ -13,8 +13,9 @@
 // that is visible and reachable wins. Visible: active, not faded out
 // (CanvasGroup alpha), with an area on the screen. Reachable: the top-most
 // touch target at its centre is the element itself, inside it or around it
-// (a button under its label), and no switched-off control or CanvasGroup
-// stands in the way.
+// (a button under its label), or there is none (the touch then goes to the
+// gesture recognizers alone, as on a swipe pad), and no switched-off control
+// or CanvasGroup stands in the way.
 //
 // Frame thread only.
 #pragma once

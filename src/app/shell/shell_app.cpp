@@ -10,6 +10,7 @@
 #include "app/shell/app_event_watcher.h"
 #include "app/shell/command_line.h"
 #include "app/shell/player_script.h"
+#include "app/shell/screen_gallery.h"
 #include "app/shell/script_player.h"
 #include "app/shell/session_event_printer.h"
 #include "app/shell/shell_controller.h"
@@ -30,11 +31,11 @@
 #include "platform/sensors/replay_accelerometer.h"
 #include "platform/sensors/synthetic_dancer.h"
 #include "platform/ui/desktop/desktop_host.h"
-#include "platform/ui/gallery/gallery.h"
 #include "platform/ui/gestures/gesture_library.h"
 #include "platform/ui/input/headless_input.h"
 #include "platform/ui/input/pointer_input.h"
 #include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/audio/audio_device.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
 
@@ -121,17 +122,43 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
 }
 
 int RunGalleryOnly(const ShellOptions& options) {
-  RegisterAppComponents();
-  const ui::GalleryResult result = ui::RunGallery(ui::TemplateLibrary::Default(), *options.galleryDir);
-  std::printf("gallery: %zu written, %zu failed, in %s\n", result.written.size(), result.failed.size(),
-              options.galleryDir->c_str());
-  for (const auto& name : result.failed) PrintError("gallery: " + name + " could not be drawn");
-  return result.ok() && !result.written.empty() ? 0 : 1;
+  std::vector<std::string> errors;
+  const std::vector<GallerySample> samples = LoadGallerySamples(DefaultGalleryFolder(), errors);
+  for (const auto& error : errors) PrintError("gallery: " + error);
+  std::vector<std::string> languages;
+  if (options.galleryAllLanguages) {
+    languages = GalleryLanguages();
+  } else {
+    languages.push_back(options.language.value_or(platform::DesktopLocaleInfo::Override()));
+  }
+  size_t written = 0;
+  size_t failed = errors.size();
+  for (const std::string& language : languages) {
+    const std::string folder =
+        options.galleryAllLanguages ? (std::filesystem::path(*options.galleryDir) / language).string() : *options.galleryDir;
+    for (const GalleryPage& page : RunScreenGallery(samples, language, folder)) {
+      const std::string where = (options.galleryAllLanguages ? language + "/" : std::string()) + page.sample;
+      if (!page.error.empty()) {
+        PrintError("gallery: " + where + ": " + page.error);
+        ++failed;
+        continue;
+      }
+      ++written;
+      for (const auto& problem : page.problems) {
+        PrintError("gallery: " + where + ": " + problem.element + " \"" + problem.text + "\" " + problem.problem);
+      }
+    }
+  }
+  std::printf("gallery: %zu written, %zu failed, in %s\n", written, failed, options.galleryDir->c_str());
+  return failed == 0 && written > 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int RunShell(const ShellOptions& options) {
+  // Nobody hears a headless run: it opens no sound device at all.
+  if (options.headless) platform::AudioDevice::StaySilent("headless run");
+  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.galleryDir) return RunGalleryOnly(options);
 
   ParsedScript script;
@@ -150,7 +177,6 @@ int RunShell(const ShellOptions& options) {
     console = built;
   }
   if (!InstallMotion(options)) return 2;
-  if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
   if (options.serviceUrl) {
     crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
     SetDefaultRegistrationHost(*options.serviceUrl);
@@ -216,7 +242,8 @@ int RunShell(const ShellOptions& options) {
   LoadStartScene(*engine, std::move(settings));
 
   const bool virtualClock =
-      options.headless && !options.UsesNetwork() && (options.forSeconds || options.screenshotFile || options.scriptFile);
+      options.headless && !options.realTime && !options.UsesNetwork() &&
+      (options.forSeconds || options.screenshotFile || options.scriptFile);
   if (!options.headless) {
     ui::DesktopHost host(options.desktop);
     if (!host.Run(*engine)) {

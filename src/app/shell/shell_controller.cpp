@@ -1,7 +1,9 @@
 #include "app/shell/shell_controller.h"
 
+#include <cstdio>
 #include <utility>
 
+#include "app/shell/discovery_table.h"
 #include "app/shell/script_player.h"
 #include "app/shell/session_event_printer.h"
 #include "network/session/console_network_manager.h"
@@ -35,7 +37,12 @@ void ShellController::Start() {
   if (options_.discover && scene_.discovery) {
     Track(scene_.discovery->OnCompleted.Subscribe(
         [this](const std::vector<ConsoleServer>& consoles, const std::optional<HTTPReqStateStatusCode>& error) {
-          if (hooks_.printer) hooks_.printer->PrintDiscovery(consoles, error);
+          if (hooks_.printer) {
+            hooks_.printer->PrintDiscovery(consoles, error);
+          } else {
+            std::fputs(FormatDiscoveryTable(consoles).c_str(), stdout);
+            std::fflush(stdout);
+          }
           OnDiscoveryCompleted(consoles);
         }));
     log::Info("[ShellController] Start - Discovery" +

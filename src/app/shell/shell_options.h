@@ -60,6 +60,10 @@ struct ShellOptions {
   MotionSource motion = MotionSource::Default;
   std::string replayFile;
 
+  // Headless: the real clock even when no socket is opened (for threads
+  // that run by the wall clock, such as a background discovery).
+  bool realTime = false;
+
   // One JSON line on stdout per session event.
   bool events = false;
   // Seconds after which the run ends; none: it ends by itself (below).
@@ -72,8 +76,10 @@ struct ShellOptions {
   // with it.
   std::optional<std::string> scriptFile;
 
-  // Headless: a PNG per template into this folder, then exit.
+  // Headless: a PNG of every screen of the gallery's samples into this
+  // folder, then exit; with galleryAllLanguages, a folder per language.
   std::optional<std::string> galleryDir;
+  bool galleryAllLanguages = false;
   // Headless: a PNG of the phone's screen after that many seconds.
   std::optional<std::string> screenshotFile;
   double screenshotAfterSeconds = 0;

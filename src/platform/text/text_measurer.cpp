@@ -330,6 +330,22 @@ struct TextMeasurer::Impl {
     }
     return runs;
   }
+
+  std::vector<char32_t> Missing(std::string_view text, const TextStyle& style) {
+    const int key = StyleKey(style);
+    const int32_t size26 = 24 * 64;
+    std::vector<char32_t> missing;
+    for (size_t pos = 0; pos < text.size();) {
+      const CodePoint cp = DecodeOne(text, pos);
+      pos += cp.length;
+      if (cp.value == U' ' || cp.value == U'\n' || cp.value == U'\t' || IsZeroWidth(cp.value)) continue;
+      if (GlyphFor(key, size26, cp.value).index == 0 &&
+          std::find(missing.begin(), missing.end(), cp.value) == missing.end()) {
+        missing.push_back(cp.value);
+      }
+    }
+    return missing;
+  }
 };
 
 TextMeasurer::TextMeasurer(FontSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
@@ -339,6 +355,11 @@ TextMeasurer::~TextMeasurer() = default;
 float TextMeasurer::MeasureTextWidth(std::string_view text, const TextStyle& style) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->Measure(text, style);
+}
+
+std::vector<char32_t> TextMeasurer::MissingCharacters(std::string_view text, const TextStyle& style) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->Missing(text, style);
 }
 
 FontChain TextMeasurer::ChainFor(const TextStyle& style) {

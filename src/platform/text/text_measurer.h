@@ -63,6 +63,11 @@ class TextMeasurer {
   // missing-glyph box).
   std::vector<FontRun> RunsFor(std::string_view text, const TextStyle& style);
 
+  // The characters of `text` (each once, in order) that no font of the
+  // chain has, so that they would be drawn as the missing-glyph box. Spaces,
+  // line breaks and zero-width characters never count.
+  std::vector<char32_t> MissingCharacters(std::string_view text, const TextStyle& style);
+
   // Drops the loaded fonts and caches and uses these settings from now on.
   void Configure(FontSettings settings);
 

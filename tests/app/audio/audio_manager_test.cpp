@@ -312,7 +312,7 @@ TEST_F(AudioTest, ShippedContainersTemplate) {
   ui::RegisterUiComponents(registry);
   RegisterAudioComponents(registry);
   ui::TemplateLibrarySettings settings;
-  settings.assetsFolder = std::string(KX_SOURCE_DIR) + "/assets";
+  settings.assetsFolder = std::string(KX_BINARY_DIR) + "/assets";
   settings.registry = &registry;
   ui::TemplateLibrary library(settings);
   AudioManager* manager = StartManager();

@@ -198,17 +198,20 @@ TEST_F(AppProcessTest, AHeadlessScreenshotIsWritten) {
             1);
 }
 
-TEST_F(AppProcessTest, TheGalleryHasAPictureOfEveryTemplate) {
-  const fs::path out = dir_.path() / "gallery";
-  EXPECT_EQ(RunApp({"--headless", "--gallery", out.string()}), 0) << Diagnostics();
-  size_t templates = 0;
-  for (const auto& entry : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/assets/layouts")) {
-    if (entry.path().extension() != ".json") continue;
-    ++templates;
-    const fs::path picture = out / (entry.path().stem().string() + ".png");
-    EXPECT_TRUE(IsPng(picture)) << picture;
+TEST_F(AppProcessTest, TheGalleryHasAPictureOfEveryScreen) {
+  std::vector<std::string> samples;
+  for (const auto& entry : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/assets/gallery")) {
+    if (entry.path().extension() == ".json") samples.push_back(entry.path().stem().string());
   }
-  EXPECT_GT(templates, 0u);
+  ASSERT_FALSE(samples.empty());
+  const fs::path one = dir_.path() / "gallery";
+  EXPECT_EQ(RunApp({"--headless", "--gallery", one.string(), "--lang", "fr"}), 0) << Diagnostics();
+  for (const auto& sample : samples) EXPECT_TRUE(IsPng(one / (sample + ".png"))) << sample;
+
+  // --lang all makes the same run per language into a folder each; its
+  // pictures cost seconds per language, so the suite checks the texts of
+  // every language without drawing them (ScreenGalleryTest).
+  EXPECT_THAT(app_->Stdout(), ::testing::HasSubstr("gallery: " + std::to_string(samples.size()) + " written, 0 failed"));
 }
 
 TEST_F(AppProcessTest, ABadCommandLineExitsTwoWithTheReason) {

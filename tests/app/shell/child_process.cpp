@@ -136,6 +136,10 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit) {
     const pid_t done = waitpid(pid_, &raw, WNOHANG);
     if (done == pid_) {
       status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      // What it printed last is still in the pipes: read to their end, so
+      // that Stdout() and Lines() hold all of it once Wait has returned.
+      if (outThread_.joinable()) outThread_.join();
+      if (errThread_.joinable()) errThread_.join();
       return status_;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;

@@ -33,7 +33,8 @@ class ChildProcess {
   void CloseStdin();
   // Sends `signal`.
   void Signal(int signal);
-  // The exit status (128 + signal when killed), waiting up to `limit`;
+  // The exit status (128 + signal when killed), waiting up to `limit`, with
+  // all it printed read by then;
   // none when it is still running then.
   std::optional<int> Wait(std::chrono::milliseconds limit);
 

@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(o.screenshotAfterSeconds, 0.0);
                  }},
         GoodLine{"--headless --gallery /tmp/g", [](const ShellOptions& o) { EXPECT_EQ(o.galleryDir, "/tmp/g"); }},
+        GoodLine{"--headless --gallery /tmp/g --lang all",
+                 [](const ShellOptions& o) { EXPECT_TRUE(o.galleryAllLanguages); }},
+        GoodLine{"--headless --script s.txt", [](const ShellOptions& o) { EXPECT_EQ(o.scriptFile, "s.txt"); }},
+        GoodLine{"--headless --real-time", [](const ShellOptions& o) { EXPECT_TRUE(o.realTime); }},
         GoodLine{"--window-scale 0.5 --dpi 400 --controller-accelerometer",
                  [](const ShellOptions& o) {
                    EXPECT_EQ(o.desktop.windowScale, 0.5f);
@@ -156,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"--headless --screenshot s.png --after later", "--after wants"},
                       BadLine{"--gallery /tmp/g", "--gallery needs --headless"},
                       BadLine{"--headless --gallery /tmp/g --discover", "--gallery runs on its own"},
+                      BadLine{"--headless --lang all", "--lang all goes with --gallery"},
+                      BadLine{"--script s.txt", "--script needs --headless"},
+                      BadLine{"--real-time", "--real-time goes with --headless"},
+                      BadLine{"--headless --script", "--script needs a value"},
+                      BadLine{"--headless --gallery /tmp/g --script s.txt", "--gallery runs on its own"},
                       BadLine{"--window-scale 0", "--window-scale"}));
 
 TEST(CommandLineTest, HelpWinsOverEverythingElse) {

@@ -88,8 +88,6 @@ TEST_F(ScriptedPlayerTest, AFailingStepNamesItsLineAndWhatWasShownAndEndsWithThr
       {"expect-screen LandingScreen\ntap okButton\ntap PlayBtn\n",
        "s.txt:2: tap okButton: no visible element named okButton; shown: ContentLayer: LandingScreen [PlayBtn, "
        "SettingsBtn]"},
-      // A picture under nothing that takes touches.
-      {"tap Logo\n", "s.txt:1: tap Logo: Logo is not touchable (nothing at its centre takes a touch)"},
       {"tap text:\"Play\"\n", "s.txt:1: tap text:\"Play\": no visible element showing \"Play\"; shown:"},
       {"\n\nexpect-screen SettingsScreen 0.5\n", "s.txt:3: expect-screen SettingsScreen 0.5: SettingsScreen is not "
                                                  "shown; shown: ContentLayer: LandingScreen"},

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "resources/images/test_image_server.h"
+#include "resources/images/server/test_image_server.h"
 
 namespace kx::ResourceLoading {
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/storage/file_io.h"
 #include "platform/ui/templates/assets_folder.h"
 #include "resources/images/image_uri.h"
-#include "resources/images/test_image_server.h"
+#include "resources/images/server/test_image_server.h"
 #include "resources/loading/manager.h"
 #include "testing/temp_dir.h"
 
@@ -41,7 +41,7 @@ class ImageLoadingTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(cache());
     platform::AppFolders::SetTemporaryCachePath(cache());
-    ui::SetAssetsFolder(std::string(KX_SOURCE_DIR) + "/assets");
+    ui::SetAssetsFolder(std::string(KX_BINARY_DIR) + "/assets");
   }
   void TearDown() override {
     ui::SetAssetsFolder("");

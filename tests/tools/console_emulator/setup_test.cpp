@@ -34,7 +34,7 @@ TEST(CommandLine, DefaultsMatchTheAppAndTheLink) {
   EXPECT_EQ(c.answerPort, 7000);
   EXPECT_EQ(c.maxPhones, 6);
   EXPECT_EQ(c.identity.protocolVersion, 5);
-  EXPECT_EQ(c.EffectiveDiscoveryBind(), "127.0.0.1");
+  EXPECT_EQ(c.EffectiveDiscoveryBind(), "127.255.255.255") << "where the phone's default broadcast arrives";
 }
 
 TEST(CommandLine, FlagsFillTheConfiguration) {
@@ -197,7 +197,7 @@ TEST(Program, RunsForTheGivenTimeAndWritesItsSummary) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
   int status = pclose(pipe);
   EXPECT_EQ(status, 0) << out;
-  for (const char* fragment : {"listen ws://127.0.0.1:", "protocol v1.kx.controller.discovery", "discovery 127.0.0.1:",
+  for (const char* fragment : {"listen ws://127.0.0.1:", "protocol v1.kx.controller.discovery", "discovery 127.255.255.255:",
                                "control 127.0.0.1:", "ready\n", "=== console emulator summary ===",
                                "ended by the time limit"}) {
     EXPECT_NE(out.find(fragment), std::string::npos) << fragment << "\n" << out;

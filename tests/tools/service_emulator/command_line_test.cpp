@@ -8,6 +8,16 @@
 namespace kx::service_emulator {
 namespace {
 
+TEST(CommandLineTest, ProgramServesWhereTheAppLooksByDefault) {
+  std::string error;
+  auto line = ParseCommandLine({}, &error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->options.port, 8642) << "the app's default service URL is http://127.0.0.1:8642/";
+  auto chosen = ParseCommandLine({"--port", "0"}, &error);
+  ASSERT_TRUE(chosen) << error;
+  EXPECT_EQ(chosen->options.port, 0);
+}
+
 TEST(CommandLineTest, FlagsFillTheOptions) {
   kx::testing::TempDir dir;
   std::string consoles = (dir.path() / "consoles.json").string();

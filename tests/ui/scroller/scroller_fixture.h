@@ -76,7 +76,7 @@ class ScrollerFixture : public ::testing::Test {
     registry.Register<RecordingItemView>("RecordingItemView");
     registry.Register<RowView>("RowView");
     TemplateLibrarySettings settings;
-    settings.assetsFolder = std::string(KX_SOURCE_DIR) + "/assets";  // for the "button" animator
+    settings.assetsFolder = std::string(KX_BINARY_DIR) + "/assets";  // for the "button" animator
     settings.registry = &registry;
     library = std::make_unique<TemplateLibrary>(settings);
     EXPECT_TRUE(library->AddFromText("test_item", R"({

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/ui/audio/alsa_quiet.h"
 #include "platform/ui/audio/audio_clip.h"
 
 namespace kx::platform {
@@ -31,6 +32,9 @@ bool AudioDevice::Open(const AudioDeviceSettings& settings) {
   DeviceState& s = state();
   if (s.tried) return s.open;
   s.tried = true;
+  // The sound library prints its own complaints (a missing card, a missing
+  // configuration) straight to stderr; the warning below says it once.
+  SilenceAlsaErrorPrinter();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::Warning(std::string("[AudioDevice] Open - no audio (") + SDL_GetError() + "): sound off");
     return false;
@@ -55,6 +59,13 @@ bool AudioDevice::Open(const AudioDeviceSettings& settings) {
 }
 
 bool AudioDevice::EnsureOpen() { return state().tried ? state().open : Open(); }
+
+void AudioDevice::StaySilent(const std::string& why) {
+  DeviceState& s = state();
+  if (s.tried) return;
+  s.tried = true;
+  log::Info("[AudioDevice] StaySilent - sound off: " + why);
+}
 
 void AudioDevice::Close() {
   DeviceState& s = state();

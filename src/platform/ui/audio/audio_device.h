@@ -28,6 +28,9 @@ class AudioDevice {
   static bool Open(const AudioDeviceSettings& settings = {});
   // Opens with the defaults when nothing tried yet.
   static bool EnsureOpen();
+  // Keeps the app silent without touching any sound device (a headless
+  // run): later Open() calls return false until Close().
+  static void StaySilent(const std::string& why);
   // Stops every sound, releases the loaded clips' samples (they play as
   // silent clips afterwards) and closes the device. Open() may be called
   // again.

@@ -2,8 +2,9 @@
 //   1. the folder given to SetAssetsFolder (the host, a test),
 //   2. else the KX_ASSETS_FOLDER environment variable,
 //   3. else an "assets" folder next to the executable (an installed app),
-//   4. else the KX_UI_ASSETS_DIR build setting (the source tree's assets/,
-//      so builds run from their build folder without copying anything).
+//   4. else the KX_UI_ASSETS_DIR build setting (the build folder's assets/,
+//      drawn pictures and sounds beside links to the source's layouts and
+//      strings, so builds run from their build folder without installing).
 #pragma once
 
 #include <string>

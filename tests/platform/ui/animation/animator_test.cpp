@@ -17,7 +17,7 @@ AnimatorControllerPtr Parse(const char* json, std::string* errorOut = nullptr) {
 
 // The popup layer's fade, as the templates ship it.
 AnimatorControllerPtr Fade() {
-  TemplateLibrary library({std::string(KX_SOURCE_DIR) + "/assets"});
+  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
   std::string error;
   AnimatorControllerPtr c = library.LoadController("fade", error);
   EXPECT_TRUE(c) << error;

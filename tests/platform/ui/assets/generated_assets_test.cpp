@@ -1,5 +1,5 @@
-// The pictures and sounds that scripts/generate-assets writes (committed
-// under assets/): each decodes and has the size the interface expects.
+// The pictures and sounds that scripts/generate-assets draws into the build
+// folder's assets/: each decodes and has the size the interface expects.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kAssets = std::string(KX_SOURCE_DIR) + "/assets/";
+const std::string kAssets = std::string(KX_BINARY_DIR) + "/assets/";
 
 struct Picture {
   const char* path;

@@ -14,7 +14,7 @@
 namespace kx::platform {
 namespace {
 
-const std::string kSounds = std::string(KX_SOURCE_DIR) + "/assets/sounds/ui/";
+const std::string kSounds = std::string(KX_BINARY_DIR) + "/assets/sounds/ui/";
 
 // Each test opens the device its own way and closes it again.
 class AudioTest : public ::testing::Test {

@@ -234,7 +234,7 @@ TEST(HeadlessNotch, SafeAreaInUnits) {
 }
 
 TEST_F(RenderTest, SampleTemplatesLookRight) {
-  TemplateLibrary library({std::string(KX_SOURCE_DIR) + "/assets"});
+  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
   Element* panel = library.Instantiate("sample_panel", root());
   ASSERT_NE(panel, nullptr) << library.lastError();
   driver.Step();

@@ -213,6 +213,12 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
   }
+  // The phone's default query is a broadcast to 127.255.255.255, which a
+  // socket bound to 127.0.0.1 never receives; a run from the command line
+  // must answer it without extra flags.
+  if (cl.config.discoveryBind.empty() && (cl.config.listenAddress.rfind("127.", 0) == 0 || cl.config.listenAddress == "localhost")) {
+    cl.config.discoveryBind = kLoopbackBroadcast;
+  }
   if (!ValidateConfig(cl.config, error)) return std::nullopt;
   return cl;
 }
@@ -274,7 +280,8 @@ Punch
 
 Discovery responder (UDP)
   --no-discovery            do not answer discovery queries
-  --discovery-bind ADDR     loopback address to bind (the listen address)
+  --discovery-bind ADDR     loopback address to bind (127.255.255.255, where the phone's
+                            broadcast arrives; the listen address when that is ::1)
   --discovery-port P        port to bind (6000), shared with other emulators; 0: system-chosen
   --answer-port P           port the answer is sent to, on the query's sender (7000)
   --discovery-id TEXT       the query text and protocol root (kx.controller.discovery)

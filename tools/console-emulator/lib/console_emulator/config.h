@@ -11,6 +11,9 @@
 
 namespace kx::console_emulator {
 
+// Where datagrams broadcast on the loopback network arrive.
+inline constexpr const char* kLoopbackBroadcast = "127.255.255.255";
+
 // What the game says about itself in its handshake answer.
 struct ConsoleIdentity {
   int protocolVersion = 5;
@@ -58,7 +61,9 @@ struct EmulatorConfig {
 
   // UDP discovery responder.
   bool discovery = true;
-  std::string discoveryBind;  // empty: the listen address
+  // Empty: the listen address. The command line fills in kLoopbackBroadcast
+  // for an IPv4 listen address.
+  std::string discoveryBind;
   int discoveryPort = 6000;   // 0: system-chosen
   int answerPort = 7000;
   int discoveryVersion = 1;  // 1: answer by URL, 2: answer by pairing code

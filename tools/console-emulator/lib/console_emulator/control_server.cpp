@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "console_emulator/awaitable.h"
 #include "console_emulator/emulator_log.h"
 
 namespace kx::console_emulator {
@@ -21,7 +22,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kIdleLimit{30};
 
 std::vector<std::string> Words(const std::string& line) {

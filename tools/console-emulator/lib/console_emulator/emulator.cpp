@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "console_emulator/awaitable.h"
 #include "console_emulator/emulator_log.h"
 #include "console_emulator/net_util.h"
 #include "console_emulator/time_util.h"
@@ -20,8 +21,6 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 void LogFailure(std::exception_ptr error, const char* where) {
   if (!error) return;

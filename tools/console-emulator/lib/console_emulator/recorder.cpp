@@ -382,6 +382,10 @@ RunSummary Recorder::Snapshot(Clock::time_point now) const {
   return run;
 }
 
+double MeasuredRateHz(const PhoneSummary& s) {
+  return s.motionSeconds > 0 ? static_cast<double>(s.samples) / s.motionSeconds : 0.0;
+}
+
 std::string SummaryText(const RunSummary& run) {
   std::ostringstream out;
   out << "=== console emulator summary ===\n";
@@ -397,8 +401,8 @@ std::string SummaryText(const RunSummary& run) {
         << (s.subprotocol.empty() ? "none" : "\"" + s.subprotocol + "\"") << ")\n";
     out << "  handshake: " << s.handshake;
     if (s.helloSeen) {
-      out << " (hello: clientVersion \"" << s.clientVersion << "\", freq " << Number(s.accelAcquisitionFreqHz)
-          << " Hz, latency " << Number(s.accelAcquisitionLatency) << ", max range " << Number(s.accelMaxRange) << ")";
+      out << " (hello: clientVersion \"" << s.clientVersion << "\", announced freq "
+          << Number(s.accelAcquisitionFreqHz) << " Hz, latency " << Number(s.accelAcquisitionLatency) << ", max range " << Number(s.accelMaxRange) << ")";
     }
     out << "\n  messages: " << s.messages;
     for (const auto& [name, count] : s.messageCounts) out << "\n    " << name << " x" << count;
@@ -407,7 +411,8 @@ std::string SummaryText(const RunSummary& run) {
     out << "  motion: " << s.motionRequests << " requests, " << s.batches << " batches, " << s.samples
         << " samples, timeStamp " << (s.timeStampContinuous ? "continuous" : "NOT continuous") << " ("
         << s.continuityBreaks << " breaks), " << s.badBatches << " bad, " << s.unrequestedBatches
-        << " unrequested; score " << s.motionScore << "/100 (" << Number(std::round(s.motionSeconds * 100) / 100)
+        << " unrequested; measured rate " << Number(std::round(MeasuredRateHz(s) * 10) / 10) << " Hz; score "
+        << s.motionScore << "/100 (" << Number(std::round(s.motionSeconds * 100) / 100)
         << " s)\n";
     out << "  commands: " << s.commands.size() + static_cast<size_t>(s.commandsDropped) << "\n";
     for (const std::string& c : s.commands) out << "    " << c << "\n";
@@ -484,6 +489,7 @@ LightJSON::JSONPtr SummaryJson(const RunSummary& run) {
     motion->SetField("seconds", s.motionSeconds);
     motion->SetField("variationPerSecond", s.motionVariationPerSecond);
     motion->SetField("score", s.motionScore);
+    motion->SetField("rateHz", MeasuredRateHz(s));
     p->SetField("motion", motion);
     JSONPtr commands = JSON::Array();
     for (const std::string& c : s.commands) {

@@ -187,6 +187,9 @@ class Recorder {
   RunSummary totals_;
 };
 
+// Samples per second over the time the batches covered (0 before any): what
+// the phone really streamed, beside the rate its hello announced.
+double MeasuredRateHz(const PhoneSummary& phone);
 std::string SummaryText(const RunSummary& summary);
 LightJSON::JSONPtr SummaryJson(const RunSummary& summary);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "console_emulator/awaitable.h"
 #include "console_emulator/emulator_log.h"
 #include "console_emulator/time_util.h"
 #include "console_emulator/wire.h"
@@ -28,7 +29,6 @@ using asio::awaitable;
 
 namespace {
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr size_t kInboxLimit = 4096;
 constexpr const char* kServerName = "kx-console-emulator";
 constexpr uint16_t kGoingAway = 1001;
@@ -274,7 +274,9 @@ void WsSession::RecordClose(const beast::error_code& ec) {
   } else if (closeByUs_) {
     info.code = ourCode_;
     info.reason = ourReason_;
-    if (ec != websocket::error::closed) info.error = ec.message();
+    // Our own close ends the read loop by cancelling it: that is the normal
+    // end, not an error to show.
+    if (ec && ec != websocket::error::closed && ec != boost::asio::error::operation_aborted) info.error = ec.message();
   } else if (ec == websocket::error::message_too_big) {
     info.code = 1009;
     info.error = "a message over " + std::to_string(config.maxMessageBytes) + " bytes";

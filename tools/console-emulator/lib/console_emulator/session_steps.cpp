@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "console_emulator/awaitable.h"
 #include "console_emulator/emulator_log.h"
 #include "console_emulator/time_util.h"
 #include "console_emulator/wire.h"
@@ -19,12 +20,6 @@ namespace beast = boost::beast;
 using asio::awaitable;
 using LightJSON::JSON;
 using LightJSON::JSONPtr;
-
-namespace {
-
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-
-}  // namespace
 
 awaitable<void> WsSession::WaitUntil(Clock::time_point deadline) {
   wake_.expires_at(deadline);

@@ -61,7 +61,7 @@ bool SplitPair(const std::string& text, std::string* name, std::string* value) {
 std::string UsageText() {
   return "usage: kx-service-emulator [flags]\n"
          "  --host HOST              loopback address to listen on (127.0.0.1)\n"
-         "  --port N                 port; 0 lets the system choose (0)\n"
+         "  --port N                 port; 0 lets the system choose (8642, the app's default)\n"
          "  --tls                    serve HTTPS with a certificate made at start\n"
          "  --cert-out FILE          write that certificate (PEM) to FILE\n"
          "  --consoles FILE          consoles to register (JSON object, array or {\"consoles\": [...]})\n"
@@ -85,6 +85,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   if (!error) error = &scratch;
   CommandLine line;
   EmulatorOptions& o = line.options;
+  // A program started by hand serves where the app looks by default.
+  o.port = kDefaultProgramPort;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string flag = args[i];
     std::string value;

@@ -1,6 +1,7 @@
 // The program's flags, read into the emulator's options.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,11 @@
 #include "service_emulator/options.h"
 
 namespace kx::service_emulator {
+
+// The program's port without --port: the app's default controller-service
+// URL is http://127.0.0.1:8642/. (In-process emulators take a system-chosen
+// port.)
+inline constexpr uint16_t kDefaultProgramPort = 8642;
 
 struct CommandLine {
   EmulatorOptions options;

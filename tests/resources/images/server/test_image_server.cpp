@@ -1,7 +1,12 @@
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#include "resources/images/test_image_server.h"
+#include "resources/images/server/test_image_server.h"
 
-#include <httplib.h>
+#include <sys/socket.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <openssl/bio.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -23,6 +28,11 @@
 
 namespace kx::ResourceLoading::testing {
 namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 std::string ToPem(int (*write)(BIO*, void*), void* object) {
   BIO* bio = BIO_new(BIO_s_mem());
@@ -67,49 +77,109 @@ TestIdentity TestIdentity::Generate() {
   return identity;
 }
 
+// One thread accepts; each connection gets a thread of its own, so a client
+// that keeps one connection open does not hold up a second one. The sockets
+// stay owned here: on stop they are shut down (which wakes their readers)
+// and closed only after every thread has been joined.
 struct TestImageServer::Impl {
-  std::unique_ptr<httplib::Server> server;
+  asio::io_context io;
+  std::unique_ptr<asio::ssl::context> tls;
+  tcp::acceptor acceptor{io};
+  std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::map<std::string, std::pair<int, std::string>> answers;
   std::map<std::string, int> counts;
   std::vector<std::string> paths;
+  std::vector<std::unique_ptr<tcp::socket>> sockets;
+  std::vector<std::thread> workers;
+
+  // The status and body for a request's path (its query left out).
+  std::pair<int, std::string> Answer(std::string_view target) {
+    const std::string path(target.substr(0, target.find('?')));
+    std::lock_guard<std::mutex> lock(mutex);
+    ++counts[path];
+    paths.push_back(path);
+    auto it = answers.find(path);
+    if (it == answers.end()) return {404, {}};
+    return it->second;
+  }
+
+  template <typename Stream>
+  void Exchange(Stream& stream) {
+    beast::flat_buffer buffer;
+    for (;;) {
+      http::request<http::empty_body> request;
+      beast::error_code ec;
+      http::read(stream, buffer, request, ec);
+      if (ec) return;
+      auto [status, body] = Answer(request.target());
+      http::response<http::string_body> response{static_cast<http::status>(status), request.version()};
+      response.set(http::field::content_type, "application/octet-stream");
+      response.keep_alive(request.keep_alive());
+      response.body() = std::move(body);
+      response.prepare_payload();
+      http::write(stream, response, ec);
+      if (ec || !response.keep_alive()) return;
+    }
+  }
+
+  void Serve(tcp::socket& socket) {
+    if (!tls) {
+      Exchange(socket);
+      return;
+    }
+    asio::ssl::stream<tcp::socket&> stream(socket, *tls);
+    beast::error_code ec;
+    stream.handshake(asio::ssl::stream_base::server, ec);
+    if (ec) return;
+    Exchange(stream);
+    stream.shutdown(ec);
+  }
+
+  void AcceptLoop() {
+    for (;;) {
+      auto socket = std::make_unique<tcp::socket>(io);
+      beast::error_code ec;
+      acceptor.accept(*socket, ec);
+      if (stopping.load()) return;
+      if (ec) continue;
+      tcp::socket* raw = socket.get();
+      std::lock_guard<std::mutex> lock(mutex);
+      sockets.push_back(std::move(socket));
+      workers.emplace_back([this, raw] { Serve(*raw); });
+    }
+  }
 };
 
 TestImageServer::TestImageServer(const TestIdentity* identity) : impl_(std::make_unique<Impl>()), tls_(identity) {
   if (identity) {
-    BIO* certBio = BIO_new_mem_buf(identity->certificatePem.data(), static_cast<int>(identity->certificatePem.size()));
-    BIO* keyBio = BIO_new_mem_buf(identity->privateKeyPem.data(), static_cast<int>(identity->privateKeyPem.size()));
-    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
-    BIO_free(certBio);
-    BIO_free(keyBio);
-    impl_->server = std::make_unique<httplib::SSLServer>(cert, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  } else {
-    impl_->server = std::make_unique<httplib::Server>();
+    impl_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    impl_->tls->use_certificate_chain(asio::buffer(identity->certificatePem));
+    impl_->tls->use_private_key(asio::buffer(identity->privateKeyPem), asio::ssl::context::pem);
   }
+  const tcp::endpoint local(asio::ip::make_address("127.0.0.1"), 0);
+  beast::error_code ec;
+  impl_->acceptor.open(local.protocol(), ec);
+  if (!ec) impl_->acceptor.bind(local, ec);
+  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error("test image server: cannot listen: " + ec.message());
+  port_ = impl_->acceptor.local_endpoint().port();
   Impl* impl = impl_.get();
-  impl_->server->Get(".*", [impl](const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard<std::mutex> lock(impl->mutex);
-    ++impl->counts[request.path];
-    impl->paths.push_back(request.path);
-    auto it = impl->answers.find(request.path);
-    if (it == impl->answers.end()) {
-      response.status = 404;
-      return;
-    }
-    response.status = it->second.first;
-    response.set_content(it->second.second, "application/octet-stream");
-  });
-  port_ = impl_->server->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("test image server: cannot listen");
-  thread_ = std::thread([impl] { impl->server->listen_after_bind(); });
+  thread_ = std::thread([impl] { impl->AcceptLoop(); });
 }
 
 TestImageServer::~TestImageServer() {
-  impl_->server->stop();
+  impl_->stopping.store(true);
+  {
+    // A connection of our own wakes the accepting thread.
+    beast::error_code ec;
+    tcp::socket wake(impl_->io);
+    wake.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)), ec);
+  }
   if (thread_.joinable()) thread_.join();
+  // No more workers can be added now.
+  for (auto& socket : impl_->sockets) ::shutdown(socket->native_handle(), SHUT_RDWR);
+  for (auto& worker : impl_->workers) worker.join();
 }
 
 void TestImageServer::Serve(const std::string& path, std::string body, int status) {

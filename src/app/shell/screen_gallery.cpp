@@ -1,0 +1,151 @@
+#include "app/shell/screen_gallery.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/shell/start_scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
+#include "platform/locale/locale_info.h"
+#include "platform/log/log.h"
+#include "platform/ui/layout/canvas.h"
+#include "platform/ui/render/headless_screen.h"
+#include "platform/ui/templates/template_library.h"
+#include "ui/ui_manager.h"
+
+namespace kx::shell {
+namespace fs = std::filesystem;
+using LightJSON::JSON;
+using LightJSON::JSONPtr;
+
+namespace {
+
+// Frames the start scene may take to show its first screen.
+constexpr int kStartFrames = 120;
+
+// The application's own pages by their "show" name. A screen that the
+// console does not build adds its line here.
+const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>>& AppPages() {
+  static const std::map<std::string, std::function<void(UiManager&, const JSONPtr&)>> pages = {
+      {"landing", [](UiManager& ui, const JSONPtr&) { ui.DisplayLanding(true); }},
+      {"settings", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(false); }},
+      {"settingsFromGame", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(true); }},
+      {"tutorial", [](UiManager& ui, const JSONPtr&) { ui.ShowControllerTutorial(); }},
+  };
+  return pages;
+}
+
+// Shows one page; false with `error` set when the sample says nothing the
+// app can show.
+bool Show(UiManager& ui, const JSONPtr& spec, std::string& error) {
+  if (spec->HasField("show")) {
+    const std::string what = spec->GetFieldAsString("show");
+    const auto page = AppPages().find(what);
+    if (page == AppPages().end()) {
+      error = "unknown \"show\": " + what;
+      return false;
+    }
+    page->second(ui, spec->GetField("args"));
+    return true;
+  }
+  if (JSONPtr message = spec->GetField("message"); message && message->IsObject()) {
+    ui.UIMessageReceived(message);
+    return true;
+  }
+  if (JSONPtr keyboard = spec->GetField("keyboard"); keyboard && keyboard->IsObject()) {
+    ui.OnOpenPhoneKeyboard(keyboard->GetFieldAsString("isPassword") == "true");
+    return true;
+  }
+  error = "the sample has no \"show\", \"message\" or \"keyboard\"";
+  return false;
+}
+
+// Back to the landing screen alone.
+void Reset(UiManager& ui) {
+  ui.DisplayAppPopupScreen(nullptr, 0, true);
+  ui.DisplayGamePopupScreen(nullptr);
+  ui.DisplayWaitingScreen(nullptr);
+  ui.DisplayLanding(true);
+}
+
+}  // namespace
+
+std::string DefaultGalleryFolder() {
+  return (fs::path(ui::TemplateLibrary::Default().assetsFolder()) / "gallery").string();
+}
+
+std::vector<GallerySample> LoadGallerySamples(const std::string& folder, std::vector<std::string>& errors) {
+  std::vector<GallerySample> samples;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->path().extension() != ".json") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    JSONPtr spec = JSON::TryParse(text.str());
+    if (!spec || !spec->IsObject()) {
+      errors.push_back(it->path().string() + ": not a JSON object");
+      continue;
+    }
+    samples.push_back({it->path().stem().string(), spec});
+  }
+  if (ec) errors.push_back(folder + ": " + ec.message());
+  std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return samples;
+}
+
+const std::vector<std::string>& GalleryLanguages() {
+  static const std::vector<std::string> codes = {"ja", "ko", "nl", "fr",    "de", "es",      "en", "da",
+                                                 "fi", "nb", "sv", "pt-BR", "it", "zh-Hans", "ru", "zh-Hant"};
+  return codes;
+}
+
+std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samples, const std::string& language,
+                                          const std::string& outputDir, const GallerySettings& settings) {
+  std::vector<GalleryPage> pages;
+  if (!outputDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(outputDir, ec);
+  }
+  const std::string previousLocale = platform::DesktopLocaleInfo::Override();
+  platform::DesktopLocaleInfo::SetOverride(language);
+  {
+    auto engine = std::make_unique<Engine>();
+    HeadlessDriver driver(*engine);
+    ui::HeadlessScreen screen(settings.width, settings.height);
+    StartSceneSettings scene;
+    UiManager* ui = nullptr;
+    scene.onBuilt = [&ui](StartScene& built) { ui = built.ui; };
+    LoadStartScene(*engine, std::move(scene));
+    for (int i = 0; i < kStartFrames && !ui; ++i) driver.Step();
+    driver.StepSeconds(settings.settleSeconds);
+    for (const GallerySample& sample : samples) {
+      GalleryPage page;
+      page.sample = sample.name;
+      if (!ui || UiManager::Instance != ui) {
+        page.error = "no screen manager";
+      } else if (Show(*ui, sample.spec, page.error)) {
+        driver.StepSeconds(settings.settleSeconds);
+        ui::Canvas::ForceUpdateCanvases();
+        page.problems = ui::FindTextProblems(ui->rootElement());
+        if (!outputDir.empty()) {
+          const std::string file = (fs::path(outputDir) / (sample.name + ".png")).string();
+          if (!screen.SaveScreenshot(file)) page.error = "cannot write " + file;
+        }
+        Reset(*ui);
+        driver.StepSeconds(settings.settleSeconds);
+      }
+      pages.push_back(std::move(page));
+    }
+  }
+  platform::DesktopLocaleInfo::SetOverride(previousLocale);
+  return pages;
+}
+
+}  // namespace kx::shell
