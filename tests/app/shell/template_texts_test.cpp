@@ -99,7 +99,7 @@ TEST(TemplateTexts, LandingAndTutorialShowTheDisplayLanguage) {
     return e && e->GetComponent<ui::Text>() ? e->GetComponent<ui::Text>()->text() : std::string("<none>");
   };
   EXPECT_EQ(text(landing, "Tagline"), "スマホがコントローラーに");
-  EXPECT_EQ(text(landing, "PlayBtn/Label"), "プレイ") << "a button made from the engine's template";
+  EXPECT_EQ(text(landing, "PlayCont/PlayBtn/Label"), "プレイ") << "a button made from the engine's template";
   EXPECT_EQ(text(landing, "Logo"), "KINEXA");
   EXPECT_EQ(text(tutorial, "Title"), "スマホを持ってください");
   EXPECT_EQ(text(tutorial, "IDidItBtn/Label"), "できた！");
