@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "notifications/desktop_push_plugin.h"
 #include "platform/locale/locale_info.h"
 #include "platform/device/network_reachability.h"
 #include "platform/locale/system_language.h"
@@ -64,6 +65,7 @@ const std::set<std::string>& ValueOptions() {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
       "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script", "--network",
+      "--opened-by-notification",
   };
   return options;
 }
@@ -219,6 +221,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
+    } else if (a == "--opened-by-notification") {
+      std::string error;
+      if (!push::NotificationLaunch::Parse(v, &error)) {
+        return fail("--opened-by-notification wants a JSON object such as {\"payload\":\"...\"}, not \"" + v + "\"");
+      }
+      o.openedByNotification = v;
     } else if (a == "--lang" && v == "all") {
       o.galleryAllLanguages = true;
     } else if (a == "--lang") {
@@ -289,10 +297,14 @@ an explicit URL reaches further.
     --lan                    the local network's broadcast instead of loopback
     --discovery-port P       the consoles' discovery port (6000)
     --discovery-local-port P the phone's discovery port (7000)
-  --service-url URL          the controller service's base URL
+  --service-url URL          the controller service's base URL (also where
+                             the device registers for push notifications)
   --network lan|mobile|none  the phone's network as the app sees it (lan)
   --open-links               open external addresses in the system browser
                              (otherwise they are only reported)
+  --opened-by-notification JSON
+                             the app was opened through a notification:
+                             {"payload":"...","haldenNotificationId":"..."}
   --motion synthetic|replay:FILE
                              the accelerometer: the synthetic dancer, or a
                              recording of "t,x,y,z" lines

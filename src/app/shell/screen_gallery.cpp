@@ -11,6 +11,9 @@
 #include "app/shell/start_scene.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/session/console_network_manager.h"
+#include "media/news/news_popup.h"
+#include "media/video/video_widget.h"
+#include "platform/build_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/locale/locale_info.h"
@@ -18,7 +21,9 @@
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
+#include "ui/screen_builders.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_screen.h"
 
 namespace kx::shell {
 namespace fs = std::filesystem;
@@ -30,6 +35,49 @@ namespace {
 // Frames the start scene may take to show its first screen.
 constexpr int kStartFrames = 120;
 
+void ShowTemplatePopup(UiManager& ui, const char* templateName, bool closable) {
+  if (UiScreen* screen = TemplateScreenBuilder::Instantiate(templateName)) {
+    ui.DisplayAppPopupScreen(screen, 0, closable);
+  }
+}
+
+std::string Arg(const JSONPtr& args, const char* name, const std::string& otherwise) {
+  return args && args->IsObject() && args->HasField(name) ? args->GetFieldAsString(name) : otherwise;
+}
+
+// A news item as the news service delivers it: args "title", "body",
+// "picture", "link" (the more-info address) and "video" ("demo" for the generated clip, "missing" for one
+// that cannot be played, or an address); "press" lists the video widget's
+// buttons to press once it is up ("playPause", "fullscreen", "details").
+void ShowNews(UiManager& ui, const JSONPtr& args) {
+  UiScreen* screen = TemplateScreenBuilder::Instantiate("media_news_popup");
+  auto* news = screen ? screen->GetComponent<NewsPopup>() : nullptr;
+  if (!news) return;
+  NewsService::NewsData item;
+  item.Title = Arg(args, "title", "News");
+  item.Body = Arg(args, "body", "");
+  item.MediaUrl = Arg(args, "picture", "local://images/placeholders/cover_1.png");
+  if (const std::string link = Arg(args, "link", ""); !link.empty()) item.Links["External"] = link;
+  const std::string video = Arg(args, "video", "");
+  if (video == "demo") {
+    item.Links["video"] = build::KX_DEMO_VIDEO_URL;
+  } else if (video == "missing") {
+    item.Links["video"] = "file:///nonexistent/kx-gallery-missing.mp4";
+  } else if (!video.empty()) {
+    item.Links["video"] = video;
+  }
+  news->Setup(item);
+  ui.DisplayAppPopupScreen(screen, 0, true);
+  VideoWidget* widget = news->videoWidget();
+  if (!widget || !args || !args->IsObject()) return;
+  for (const JSONPtr& pressed : args->GetFieldAsArray("press")) {
+    const std::string button = pressed ? pressed->AsString() : std::string();
+    if (button == "playPause") widget->OnPlayPause();
+    if (button == "fullscreen") widget->OnFullscreen();
+    if (button == "details") widget->OnDetails();
+  }
+}
+
 // The application's own pages by their "show" name. A screen that the
 // console does not build adds its line here.
 const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>>& AppPages() {
@@ -38,6 +86,10 @@ const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>
       {"settings", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(false); }},
       {"settingsFromGame", [](UiManager& ui, const JSONPtr&) { ui.ShowSettings(true); }},
       {"tutorial", [](UiManager& ui, const JSONPtr&) { ui.ShowControllerTutorial(); }},
+      {"licences", [](UiManager& ui, const JSONPtr&) { ShowTemplatePopup(ui, "settings_licenses", true); }},
+      {"debugEnvironment",
+       [](UiManager& ui, const JSONPtr&) { ShowTemplatePopup(ui, "settings_debug_environment", false); }},
+      {"news", ShowNews},
   };
   return pages;
 }

@@ -17,6 +17,8 @@
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
 #include "network/discovery/discovery_settings.h"
+#include "notifications/desktop_push_plugin.h"
+#include "notifications/notification_manager.h"
 #include "online/sdk/local_crvservices.h"
 #include "platform/device/host_facilities.h"
 #include "platform/engine/engine.h"
@@ -178,7 +180,13 @@ int RunShell(const ShellOptions& options) {
     console = built;
   }
   if (!InstallMotion(options)) return 2;
-  if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+  if (options.serviceUrl) {
+    crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+    SetDefaultRegistrationHost(*options.serviceUrl);
+  }
+  if (options.openedByNotification) {
+    push::DesktopPushPlugin::Settings().openedByNotification = push::NotificationLaunch::Parse(*options.openedByNotification);
+  }
   gStopRequested.store(false);
   InstallSignalHandlers();
 

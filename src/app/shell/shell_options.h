@@ -54,6 +54,8 @@ struct ShellOptions {
   // The controller service's base URL handed out by the online SDK; none:
   // the desktop default (the local service emulator).
   std::optional<std::string> serviceUrl;
+  // The launch notification (its JSON) the desktop push stand-in reports.
+  std::optional<std::string> openedByNotification;
 
   MotionSource motion = MotionSource::Default;
   std::string replayFile;

@@ -28,6 +28,13 @@ using LightJSON::JSONPtr;
 // which cannot hold the app's components.
 const std::set<std::string> kEngineSamples = {"popup_frame", "sample_button", "sample_chip", "sample_panel"};
 
+// Texts that stay the same in every language: the licence list (library
+// names and licence titles are legal names) and the debug builds' developer
+// tools, whose labels the code also writes in English.
+bool KeptInEveryLanguage(const std::string& layout) {
+  return layout == "settings_licenses" || layout.rfind("settings_debug_", 0) == 0;
+}
+
 bool HasLetters(const std::string& text) {
   for (char c : text) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
@@ -65,7 +72,8 @@ TEST(TemplateTexts, AppTemplatesHoldNoLiteralText) {
   std::vector<std::string> found;
   size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(layouts)) {
-    if (entry.path().extension() != ".json" || kEngineSamples.count(entry.path().stem().string())) continue;
+    const std::string stem = entry.path().stem().string();
+    if (entry.path().extension() != ".json" || kEngineSamples.count(stem) || KeptInEveryLanguage(stem)) continue;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
