@@ -1,0 +1,33 @@
+#include "platform/android/android_platform.h"
+
+#include <memory>
+
+#include "online/mobile_toolkit/crvmobile_toolkit.h"
+#include "platform/android/android_accelerometer_caps.h"
+#include "platform/android/android_discovery_agent_plugin.h"
+#include "platform/android/android_locale_info.h"
+#include "platform/android/android_mobile_toolkit.h"
+#include "platform/android/android_vibration.h"
+#include "platform/android/jni_support.h"
+#include "platform/haptics/vibration.h"
+#include "platform/locale/locale_info.h"
+
+namespace kx::platform::android {
+
+void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env) {
+  SetJavaVm(vm, env);
+  SetLocaleInfo(std::make_shared<AndroidLocaleInfo>());
+  static AndroidVibration vibration;
+  Vibration::Install(&vibration);
+  InstallDiscoveryAgentPluginHost();
+  // Made on first use; a failure propagates to that use, and the next one
+  // tries again.
+  CrvmobileToolkit::SetPluginFactory([] { return std::make_shared<AndroidMobileToolkit>(); });
+}
+
+float AndroidAccelerometerMaxRange() {
+  AndroidAccelerometerCapsBridge bridge;
+  return QueryAccelerometerMaxRange(&bridge);
+}
+
+}  // namespace kx::platform::android

@@ -1,0 +1,19 @@
+// Puts the phone's implementations in place of the desktop stand-ins, once,
+// when the native library is loaded: the locale plug-in, the vibrator, the
+// platform discovery plug-in and the mobile toolkit. The accelerometer
+// source asks AndroidAccelerometerMaxRange for the sensor's range.
+//
+// Threading: InstallAndroidPlatform on the thread that loads the library,
+// before the engine starts.
+#pragma once
+
+#include <jni.h>
+
+namespace kx::platform::android {
+
+void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env);
+
+// The device-capabilities plug-in's answer; 0 when it cannot be asked.
+float AndroidAccelerometerMaxRange();
+
+}  // namespace kx::platform::android
