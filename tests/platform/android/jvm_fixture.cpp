@@ -7,9 +7,10 @@
 #include "platform/android/jni_support.h"
 
 // The VM handles SIGSEGV itself (null checks, safepoints) and keeps what it
-// allocated until the process ends; the address sanitizer must let it.
+// allocated (its own and its zip reader's, for the class path) until the
+// process ends; the address sanitizer must let it.
 extern "C" const char* __asan_default_options() { return "handle_segv=0:allow_user_segv_handler=1"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libjli.so\nleak:libjava.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libjli.so\nleak:libjava.so\nleak:libzip.so\nleak:libz.so\n"; }
 
 namespace kx::testing {
 namespace {
