@@ -27,6 +27,27 @@ std::optional<std::string> TakeString(JNIEnv* env, jobject result, const char* w
   return text;
 }
 
+// One primitive-returning call, through the environment's matching function.
+template <class Result>
+std::optional<Result> CallStaticValue(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args,
+                                      Result (JNIEnv::*call)(jclass, jmethodID, const jvalue*)) {
+  jmethodID id = StaticMethod(env, cls, method);
+  if (!id) return std::nullopt;
+  const Result result = (env->*call)(cls, id, args);
+  if (CheckException(env, method.name)) return std::nullopt;
+  return result;
+}
+
+template <class Result>
+std::optional<Result> CallValue(JNIEnv* env, jobject object, JavaMethod method, const jvalue* args,
+                                Result (JNIEnv::*call)(jobject, jmethodID, const jvalue*)) {
+  jmethodID id = Method(env, object, method);
+  if (!id) return std::nullopt;
+  const Result result = (env->*call)(object, id, args);
+  if (CheckException(env, method.name)) return std::nullopt;
+  return result;
+}
+
 }  // namespace
 
 std::optional<std::string> CallStaticString(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args) {
@@ -36,27 +57,17 @@ std::optional<std::string> CallStaticString(JNIEnv* env, jclass cls, JavaMethod 
 }
 
 std::optional<bool> CallStaticBool(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args) {
-  jmethodID id = StaticMethod(env, cls, method);
-  if (!id) return std::nullopt;
-  const jboolean result = env->CallStaticBooleanMethodA(cls, id, args);
-  if (CheckException(env, method.name)) return std::nullopt;
-  return result == JNI_TRUE;
+  auto result = CallStaticValue(env, cls, method, args, &JNIEnv::CallStaticBooleanMethodA);
+  if (!result) return std::nullopt;
+  return *result == JNI_TRUE;
 }
 
 std::optional<double> CallStaticDouble(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args) {
-  jmethodID id = StaticMethod(env, cls, method);
-  if (!id) return std::nullopt;
-  const jdouble result = env->CallStaticDoubleMethodA(cls, id, args);
-  if (CheckException(env, method.name)) return std::nullopt;
-  return result;
+  return CallStaticValue(env, cls, method, args, &JNIEnv::CallStaticDoubleMethodA);
 }
 
 std::optional<int> CallStaticInt(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args) {
-  jmethodID id = StaticMethod(env, cls, method);
-  if (!id) return std::nullopt;
-  const jint result = env->CallStaticIntMethodA(cls, id, args);
-  if (CheckException(env, method.name)) return std::nullopt;
-  return result;
+  return CallStaticValue(env, cls, method, args, &JNIEnv::CallStaticIntMethodA);
 }
 
 bool CallStaticVoid(JNIEnv* env, jclass cls, JavaMethod method, const jvalue* args) {
@@ -75,19 +86,13 @@ jobject CallStaticObject(JNIEnv* env, jclass cls, JavaMethod method, const jvalu
 }
 
 std::optional<bool> CallBool(JNIEnv* env, jobject object, JavaMethod method, const jvalue* args) {
-  jmethodID id = Method(env, object, method);
-  if (!id) return std::nullopt;
-  const jboolean result = env->CallBooleanMethodA(object, id, args);
-  if (CheckException(env, method.name)) return std::nullopt;
-  return result == JNI_TRUE;
+  auto result = CallValue(env, object, method, args, &JNIEnv::CallBooleanMethodA);
+  if (!result) return std::nullopt;
+  return *result == JNI_TRUE;
 }
 
 std::optional<int> CallInt(JNIEnv* env, jobject object, JavaMethod method, const jvalue* args) {
-  jmethodID id = Method(env, object, method);
-  if (!id) return std::nullopt;
-  const jint result = env->CallIntMethodA(object, id, args);
-  if (CheckException(env, method.name)) return std::nullopt;
-  return result;
+  return CallValue(env, object, method, args, &JNIEnv::CallIntMethodA);
 }
 
 bool CallVoid(JNIEnv* env, jobject object, JavaMethod method, const jvalue* args) {
