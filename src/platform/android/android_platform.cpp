@@ -7,6 +7,7 @@
 #include "platform/android/android_discovery_agent_plugin.h"
 #include "platform/android/android_locale_info.h"
 #include "platform/android/android_mobile_toolkit.h"
+#include "platform/android/android_system.h"
 #include "platform/android/android_vibration.h"
 #include "platform/android/jni_support.h"
 #include "platform/haptics/vibration.h"
@@ -20,6 +21,16 @@ void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env) {
   static AndroidVibration vibration;
   Vibration::Install(&vibration);
   InstallDiscoveryAgentPluginHost();
+  static AndroidNetworkReachability network;
+  static AndroidWifiSettings wifi;
+  static AndroidExternalAddressOpener opener;
+  static AndroidAppQuit quit;
+  static AndroidDeviceInfo device;
+  NetworkReachabilityFacility::Install(&network);
+  WifiSettingsFacility::Install(&wifi);
+  ExternalAddressFacility::Install(&opener);
+  AppQuitFacility::Install(&quit);
+  DeviceInfoFacility::Install(&device);
   // Made on first use; a failure propagates to that use, and the next one
   // tries again.
   CrvmobileToolkit::SetPluginFactory([] { return std::make_shared<AndroidMobileToolkit>(); });

@@ -1,6 +1,7 @@
 // Puts the phone's implementations in place of the desktop stand-ins, once,
 // when the native library is loaded: the locale plug-in, the vibrator, the
-// platform discovery plug-in and the mobile toolkit. The accelerometer
+// platform discovery plug-in, the mobile toolkit, network reachability, the
+// Wi-Fi settings, the browser, quitting and the device's details. The accelerometer
 // source asks AndroidAccelerometerMaxRange for the sensor's range.
 //
 // Threading: InstallAndroidPlatform on the thread that loads the library,

@@ -9,13 +9,17 @@ public final class Recorder {
   private static String failingMethod = "";
   public static String language = "en";
   public static String country = "US";
+  public static int networkType = 1;
 
   public static synchronized void reset() {
     calls.clear();
     failingMethod = "";
     language = "en";
     country = "US";
+    networkType = 1;
   }
+
+  public static synchronized void setNetworkType(int type) { networkType = type; }
 
   public static synchronized void failIn(String method) { failingMethod = method; }
 
