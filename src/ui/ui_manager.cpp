@@ -152,6 +152,7 @@ void UiManager::OnApplicationPause(bool paused) {
 void UiManager::Update() {
   if (!_backKeyPressed) return;
   _backKeyPressed = false;
+  if (BackKeyFirst && BackKeyFirst()) return;
   for (size_t i = layers.size(); i-- > 0;) {
     if (UiLayer* l = layers[i].Get(); l && l->HandleBackButton()) break;
   }

@@ -69,6 +69,9 @@ class UiManager : public Component {
 
   // The manager of this app: set when it is made, cleared when it goes.
   static inline UiManager* Instance = nullptr;
+  // Asked first when the back key goes down (the fullscreen video); true
+  // when it used the key, which then reaches no layer.
+  static inline std::function<bool()> BackKeyFirst;
 
   explicit UiManager(UiManagerSettings settings = {});
   ~UiManager() override;

@@ -91,6 +91,7 @@ void AudioManager::Play(int32_t soundId) {
   auto found = audioSources.find(soundId);
   if (found == audioSources.end()) return;
   AudioModel& model = found->second;
+  if (OnPlayed.handlerCount() != 0) OnPlayed.Raise(soundId, _mute);
 
   // Vibration is its own switch: a muted phone still buzzes.
   if (model._vibrate && _vibrate) platform::Vibration::Vibrate(vibrationMilliseconds);

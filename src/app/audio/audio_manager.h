@@ -120,6 +120,9 @@ class AudioManager : public Component {
   std::shared_ptr<platform::AudioMixer> KxAudioMixer;
   // Length of the phone's short vibration.
   int vibrationMilliseconds = 50;
+  // Raised by Play for every id that has a source, muted or not: what the
+  // player would have heard (or not, when `muted`).
+  Event<int32_t, bool> OnPlayed;
 
  protected:
   void Start() override;

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "notifications/desktop_push_plugin.h"
 #include "platform/locale/locale_info.h"
+#include "platform/device/network_reachability.h"
 #include "platform/locale/system_language.h"
 
 namespace kx::shell {
@@ -62,14 +64,15 @@ const std::set<std::string>& ValueOptions() {
   static const std::set<std::string> options = {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
-      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi",
+      "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script", "--network",
+      "--opened-by-notification",
   };
   return options;
 }
 const std::set<std::string>& FlagOptions() {
   static const std::set<std::string> options = {
       "--headless", "--punch", "--events", "--discover", "--connect-first", "--lan", "--controller-accelerometer",
-      "--help", "-h",
+      "--open-links", "--help", "-h",
   };
   return options;
 }
@@ -202,6 +205,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
       o.connectFirst = true;
     } else if (a == "--lan") {
       o.lan = true;
+    } else if (a == "--network") {
+      o.network = platform::ParseNetworkReachability(v);
+      if (!o.network) return fail("--network wants lan, mobile or none, not \"" + v + "\"");
+    } else if (a == "--open-links") {
+      o.openLinks = true;
     } else if (a == "--discovery-port") {
       if (!ParsePort(v, o.discoveryPort, false)) return fail("--discovery-port wants a port from 1 to 65535, not \"" + v + "\"");
     } else if (a == "--discovery-local-port") {
@@ -211,6 +219,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
+    } else if (a == "--opened-by-notification") {
+      std::string error;
+      if (!push::NotificationLaunch::Parse(v, &error)) {
+        return fail("--opened-by-notification wants a JSON object such as {\"payload\":\"...\"}, not \"" + v + "\"");
+      }
+      o.openedByNotification = v;
     } else if (a == "--lang") {
       const auto codes = platform::ParseLocaleName(v);
       if (v.empty() || !codes || platform::SystemLanguageFromCode(codes->language) == platform::SystemLanguage::Unknown) {
@@ -220,6 +234,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
     } else if (a == "--gallery") {
       if (v.empty()) return fail("--gallery wants a folder");
       o.galleryDir = v;
+    } else if (a == "--script") {
+      if (v.empty()) return fail("--script wants a file");
+      o.scriptFile = v;
     } else if (a == "--screenshot") {
       if (v.empty()) return fail("--screenshot wants a file");
       o.screenshotFile = v;
@@ -245,9 +262,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
   if (afterGiven && !o.screenshotFile) return fail("--after goes with --screenshot");
   if (o.screenshotFile && !o.headless) return fail("--screenshot needs --headless");
   if (o.galleryDir && !o.headless) return fail("--gallery needs --headless");
-  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile)) {
-    return fail("--gallery runs on its own, without --connect, --discover or --screenshot");
+  if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile || o.scriptFile)) {
+    return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
+  if (o.scriptFile && !o.headless) return fail("--script needs --headless");
   result.ok = true;
   return result;
 }
@@ -271,7 +289,14 @@ an explicit URL reaches further.
     --lan                    the local network's broadcast instead of loopback
     --discovery-port P       the consoles' discovery port (6000)
     --discovery-local-port P the phone's discovery port (7000)
-  --service-url URL          the controller service's base URL
+  --service-url URL          the controller service's base URL (also where
+                             the device registers for push notifications)
+  --network lan|mobile|none  the phone's network as the app sees it (lan)
+  --open-links               open external addresses in the system browser
+                             (otherwise they are only reported)
+  --opened-by-notification JSON
+                             the app was opened through a notification:
+                             {"payload":"...","haldenNotificationId":"..."}
   --motion synthetic|replay:FILE
                              the accelerometer: the synthetic dancer, or a
                              recording of "t,x,y,z" lines
@@ -281,13 +306,31 @@ an explicit URL reaches further.
   --gallery DIR              with --headless: a PNG per template, then exit
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
+  --script FILE              with --headless: play the player's script FILE
+                             (below), then end the run
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text
 
-Lines typed on standard input are JSON commands sent to the console.
-Exit status: 2 for a bad command line; when a session was asked for, 0 only
-when it was established; otherwise 0 unless something failed.
+Script verbs, one a line ("#" starts a comment):
+  tap TARGET                       longpress TARGET [SECONDS]
+  swipe left|right|up|down [CM]    swipe DIR on TARGET [CM]
+  drag TARGET DX DY                (phone pixels, y down)
+  type TEXT                        key done|cancel|backspace
+  back                             wait SECONDS
+  until EVENT [FIELD=VALUE]... [SECONDS]
+  screenshot FILE                  expect-screen NAME [SECONDS]
+  quit                             {"root":{...}}  (a console command)
+TARGET: an element path (AppPopupLayer/.../okButton), an element name, or
+text:"shown text".
+
+Standard input: a line that starts with "{" is a command sent to the
+console as it is, and must be a JSON object {"root":{"__class":...}} (any
+other is refused); any other line is a script verb.
+
+Exit status: 2 for a bad command line (or a script that cannot be read or
+has a bad line); 3 when a script step failed; when a session was asked for,
+0 only when it was established; otherwise 0 unless something failed.
 )";
 }
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/statistics/statistics.h"
+#include "connection/connection_manager.h"
 #include "network/console/console_type.h"
 #include "network/session/console_network_manager.h"
+#include "platform/device/system_requests.h"
 
 namespace kx::shell {
 
@@ -20,7 +23,7 @@ JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::
 
 }  // namespace
 
-SessionEventPrinter::SessionEventPrinter(Sink sink) : sink_(std::move(sink)) {
+SessionEventPrinter::SessionEventPrinter(Sink sink, bool print) : sink_(std::move(sink)), print_(print) {
   if (!sink_) {
     sink_ = [](const std::string& line) {
       std::fwrite(line.data(), 1, line.size(), stdout);
@@ -34,7 +37,8 @@ void SessionEventPrinter::Print(const std::string& event, const std::function<vo
   JSONPtr line = JSON::Object();
   line->SetField("event", event);
   if (fill) fill(*line);
-  sink_(JSON::Stringify(line));
+  if (print_) sink_(JSON::Stringify(line));
+  OnPrinted.Raise(event, line);
 }
 
 void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {
@@ -131,6 +135,39 @@ JSONPtr SessionEventPrinter::DescribeConsole(const ConsoleServer& console) {
   json->SetField("DisplayName", OptionalText(console.DisplayName));
   json->SetField("RequiresPunchPairing", console.RequiresPunchPairing);
   return json;
+}
+
+void SessionEventPrinter::FollowSystemRequests() {
+  subscriptions_.Track(platform::SystemRequests::OnRequest().Subscribe([this](const platform::SystemRequest& request) {
+    Print(request.kind, [&](JSON& j) {
+      if (!request.detail.empty()) j.SetField("address", request.detail);
+    });
+  }));
+}
+
+void SessionEventPrinter::FollowConnection(ConnectionManager& connection) {
+  subscriptions_.Track(connection.OnConsoleDiscoveryStarted.Subscribe([this] { Print("OnConsoleDiscoveryStarted"); }));
+  subscriptions_.Track(connection.OnConsoleDiscoveryFailed.Subscribe([this](ConnectionManager::DiscoveryError error) {
+    Print("OnConsoleDiscoveryFailed", [&](JSON& j) {
+      j.SetField("error", error == ConnectionManager::DiscoveryError::NoWifi ? "NoWifi" : "Timeout");
+    });
+  }));
+  subscriptions_.Track(connection.OnConsoleDiscoveryFinished.Subscribe([this](const std::vector<ConsoleServer>& consoles) {
+    Print("OnConsoleDiscoveryFinished", [&](JSON& j) {
+      JSONPtr list = JSON::Array();
+      for (const auto& console : consoles) list->Elements().push_back(DescribeConsole(console));
+      j.SetField("consoles", list);
+    });
+  }));
+}
+
+void SessionEventPrinter::FollowStatistics() {
+  subscriptions_.Track(Statistics::OnEventSent().Subscribe([this](const std::string& tag, const JSONPtr& data) {
+    Print("Statistics", [&](JSON& j) {
+      j.SetField("tag", tag);
+      j.SetField("data", JSON::Clone(data));
+    });
+  }));
 }
 
 void SessionEventPrinter::PrintDiscovery(const std::vector<ConsoleServer>& consoles,

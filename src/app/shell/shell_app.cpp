@@ -7,16 +7,23 @@
 #include <memory>
 #include <sstream>
 
+#include "app/shell/app_event_watcher.h"
 #include "app/shell/command_line.h"
+#include "app/shell/player_script.h"
+#include "app/shell/script_player.h"
 #include "app/shell/session_event_printer.h"
 #include "app/shell/shell_controller.h"
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
 #include "network/discovery/discovery_settings.h"
+#include "notifications/desktop_push_plugin.h"
+#include "notifications/notification_manager.h"
 #include "online/sdk/local_crvservices.h"
+#include "platform/device/host_facilities.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/engine/real_time_driver.h"
+#include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
 #include "platform/log/log.h"
 #include "platform/sensors/accelerometer.h"
@@ -24,6 +31,10 @@
 #include "platform/sensors/synthetic_dancer.h"
 #include "platform/ui/desktop/desktop_host.h"
 #include "platform/ui/gallery/gallery.h"
+#include "platform/ui/gestures/gesture_library.h"
+#include "platform/ui/input/headless_input.h"
+#include "platform/ui/input/pointer_input.h"
+#include "platform/ui/keyboard/scripted_keyboard.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
 
@@ -123,6 +134,15 @@ int RunGalleryOnly(const ShellOptions& options) {
 int RunShell(const ShellOptions& options) {
   if (options.galleryDir) return RunGalleryOnly(options);
 
+  ParsedScript script;
+  if (options.scriptFile) {
+    script = LoadScript(*options.scriptFile);
+    if (!script.ok) {
+      PrintError("--script: " + script.error);
+      return 2;
+    }
+  }
+
   std::optional<ConsoleServer> console;
   if (options.connectUrl) {
     ConsoleServer built;
@@ -131,36 +151,72 @@ int RunShell(const ShellOptions& options) {
   }
   if (!InstallMotion(options)) return 2;
   if (options.language) platform::DesktopLocaleInfo::SetOverride(*options.language);
-  if (options.serviceUrl) crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+  if (options.serviceUrl) {
+    crvservices::LocalCrvservices::SetDefaultServerUrl(*options.serviceUrl);
+    SetDefaultRegistrationHost(*options.serviceUrl);
+  }
+  if (options.openedByNotification) {
+    push::DesktopPushPlugin::Settings().openedByNotification = push::NotificationLaunch::Parse(*options.openedByNotification);
+  }
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+  platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
   auto engine = std::make_unique<Engine>();
+  // The headless phone: its screen (for layout, touches and pictures), a
+  // touch keyboard and a vibration motor that report what they do.
   std::unique_ptr<ui::HeadlessScreen> screen;
-  if (options.headless && options.screenshotFile) {
+  ui::ScriptedKeyboard keyboard;
+  // Printed with --events; a script waits on its lines either way.
+  auto printer = std::make_unique<SessionEventPrinter>(nullptr, options.events);
+  ReportingVibration vibration(*printer);
+  if (options.headless) {
     screen = std::make_unique<ui::HeadlessScreen>(options.desktop.logicalWidth, options.desktop.logicalHeight,
                                                   options.desktop.safeAreaInsets);
+    ui::TouchKeyboard::Install(&keyboard);
+    platform::Vibration::Install(&vibration);
   }
-  std::unique_ptr<SessionEventPrinter> printer;
-  if (options.events) printer = std::make_unique<SessionEventPrinter>();
+  printer->FollowSystemRequests();
+  printer->FollowStatistics();
 
   // A run whose controller never came to be has failed.
   int status = 1;
   StartSceneSettings settings = SceneSettings(options);
   settings.onBuilt = [&](StartScene& scene) {
+    if (options.headless) {
+      ui::PointerInput* input = ui::PointerInput::Current() ? ui::PointerInput::Current() : ui::CreateEventSystem();
+      if (input) input->settings.dpi = ui::kHeadlessDpi;
+      if (ui::GestureLibrary* gestures = ui::GestureLibrary::Current()) gestures->settings.dpi = ui::kHeadlessDpi;
+    }
+    if (scene.connection) printer->FollowConnection(*scene.connection);
     Element* shell = engine->CreateElement("Shell");
     shell->DontDestroyOnLoad();
-    shell->AddComponent<StdinCommands>();
+    shell->AddComponent<AppEventWatcher>(*printer);
+
+    ScriptPlayer::Hooks playerHooks;
+    playerHooks.printer = printer.get();
+    if (options.headless) {
+      playerHooks.keyboard = &keyboard;
+      playerHooks.takeScreenshot = [&](const std::string& file) { return screen && screen->SaveScreenshot(file); };
+    }
+    ScriptPlayer* player = shell->AddComponent<ScriptPlayer>(ScriptPlayerSettings{}, std::move(playerHooks));
+    for (ScriptStep& step : script.steps) player->Enqueue(std::move(step), /*fromFile=*/true);
+    shell->AddComponent<StdinCommands>(StdinCommandSettings{}, player);
+
     ShellController::Hooks hooks;
     hooks.stopRequested = &gStopRequested;
     hooks.printer = printer.get();
     hooks.exitStatus = &status;
+    hooks.player = player;
     hooks.takeScreenshot = [&]() { return screen && screen->SaveScreenshot(*options.screenshotFile); };
-    shell->AddComponent<ShellController>(options, scene, console, std::move(hooks));
+    ShellController* controller = shell->AddComponent<ShellController>(options, scene, console, std::move(hooks));
+    player->SetOnQuit([controller] { controller->RequestEnd("the script quit"); });
+    player->SetOnFailed([controller](const std::string&) { controller->ScriptFailed(); });
   };
   LoadStartScene(*engine, std::move(settings));
 
-  const bool virtualClock = options.headless && !options.UsesNetwork() && (options.forSeconds || options.screenshotFile);
+  const bool virtualClock =
+      options.headless && !options.UsesNetwork() && (options.forSeconds || options.screenshotFile || options.scriptFile);
   if (!options.headless) {
     ui::DesktopHost host(options.desktop);
     if (!host.Run(*engine)) {
@@ -178,6 +234,8 @@ int RunShell(const ShellOptions& options) {
   // The controller hands its status over as it is destroyed, at the quit
   // or, at the latest, with the engine.
   engine.reset();
+  if (ui::TouchKeyboard::Current() == &keyboard) ui::TouchKeyboard::Install(nullptr);
+  if (platform::Vibration::Current() == &vibration) platform::Vibration::Install(nullptr);
   log::Info("[ShellApp] RunShell - Exit status " + std::to_string(status));
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/shell/script_player.h"
 #include "app/shell/session_event_printer.h"
 #include "network/session/console_network_manager.h"
 #include "platform/engine/engine.h"
@@ -73,6 +74,12 @@ void ShellController::RequestEnd(const std::string& why) {
   }
 }
 
+void ShellController::ScriptFailed() {
+  scriptFailed_ = true;
+  // Raised inside the player's frame-begin step: the end follows in Update.
+  pendingEnd_ = "a script step failed";
+}
+
 void ShellController::Update() {
   const double now = Now();
   // Ends asked for inside another component's event take effect here, once
@@ -96,6 +103,10 @@ void ShellController::Update() {
     if (!options_.UsesNetwork() && !options_.forSeconds) RequestEnd("the screenshot was the only job");
   }
 
+  if (options_.scriptFile && hooks_.player && hooks_.player->idle() && !quitting_ && !options_.forSeconds) {
+    RequestEnd("the script has been played");
+  }
+
   if (quitting_) {
     const bool closed = !scene_.session || scene_.session->connectionState() == ConnectionState::Disconnected;
     if (closed || now - quitStartedAt_ >= options_.quitCloseWaitSeconds) {
@@ -110,6 +121,7 @@ void ShellController::OnDestroy() {
 }
 
 int ShellController::ExitStatus() const {
+  if (scriptFailed_) return 3;
   if (failed_) return 1;
   if (options_.WantsSession()) return established_ ? 0 : 1;
   if (options_.discover) return consolesFound_ > 0 ? 0 : 1;

@@ -6,7 +6,8 @@
 //
 // A headless run is over after --for, on a stop request (a signal), when
 // the session it asked for has ended, when a discovery that connects to
-// nothing has reported, or when a screenshot was its only job. A windowed
+// nothing has reported, when a screenshot was its only job, or when its
+// script has been played (or a step of it failed: exit status 3). A windowed
 // run ends when the window closes (or after --for, or on a stop request).
 #pragma once
 
@@ -23,6 +24,7 @@
 namespace kx::shell {
 
 class SessionEventPrinter;
+class ScriptPlayer;
 
 class ShellController : public Component {
  public:
@@ -36,6 +38,8 @@ class ShellController : public Component {
     // Receives ExitStatus() when the controller goes (with the engine), so
     // that the status outlives it.
     int* exitStatus = nullptr;
+    // Plays --script (its end ends the run).
+    ScriptPlayer* player = nullptr;
   };
 
   ShellController(ShellOptions options, StartScene scene, std::optional<ConsoleServer> console, Hooks hooks);
@@ -46,11 +50,14 @@ class ShellController : public Component {
   size_t consolesFound() const { return consolesFound_; }
   bool failed() const { return failed_; }
   bool quitting() const { return quitting_; }
-  // 0, 1 or 2 as the usage text says.
+  // 0, 1, 2 or 3 as the usage text says.
   int ExitStatus() const;
 
   // Ends the run (closing a live session first).
   void RequestEnd(const std::string& why);
+  // A step of the script failed: the run ends with status 3.
+  void ScriptFailed();
+  bool scriptFailed() const { return scriptFailed_; }
 
  protected:
   void Start() override;
@@ -73,6 +80,7 @@ class ShellController : public Component {
   size_t consolesFound_ = 0;
   bool screenshotDone_ = false;
   bool failed_ = false;
+  bool scriptFailed_ = false;
   bool quitting_ = false;
   double quitStartedAt_ = 0;
   std::optional<std::string> pendingEnd_;

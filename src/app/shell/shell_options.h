@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/device/network_reachability.h"
 #include "platform/ui/desktop/desktop_host.h"
 
 namespace kx::shell {
@@ -44,9 +45,17 @@ struct ShellOptions {
   uint16_t discoveryPort = 6000;
   uint16_t discoveryLocalPort = 7000;
 
+  // The phone's network as the app sees it; none: the host's own (the
+  // desktop's local network).
+  std::optional<platform::NetworkReachability> network;
+  // External addresses are opened in the system browser, not only reported.
+  bool openLinks = false;
+
   // The controller service's base URL handed out by the online SDK; none:
   // the desktop default (the local service emulator).
   std::optional<std::string> serviceUrl;
+  // The launch notification (its JSON) the desktop push stand-in reports.
+  std::optional<std::string> openedByNotification;
 
   MotionSource motion = MotionSource::Default;
   std::string replayFile;
@@ -58,6 +67,10 @@ struct ShellOptions {
 
   // Locale name or language code that replaces the system's.
   std::optional<std::string> language;
+
+  // Headless: the player's script to play (player_script.h); the run ends
+  // with it.
+  std::optional<std::string> scriptFile;
 
   // Headless: a PNG per template into this folder, then exit.
   std::optional<std::string> galleryDir;
@@ -73,8 +86,9 @@ struct ShellOptions {
 
   // A session was asked for: its outcome decides the exit status.
   bool WantsSession() const { return connectUrl.has_value() || (discover && connectFirst); }
-  // Sockets are opened: the headless run follows the real clock.
-  bool UsesNetwork() const { return connectUrl.has_value() || discover; }
+  // Sockets are opened (a session, a discovery round, the named service):
+  // the headless run follows the real clock.
+  bool UsesNetwork() const { return connectUrl.has_value() || discover || serviceUrl.has_value(); }
 };
 
 }  // namespace kx::shell

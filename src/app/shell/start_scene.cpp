@@ -7,9 +7,19 @@
 #include "app/audio/audio_components.h"
 #include "app/audio/audio_manager.h"
 #include "app/pool/object_pooler.h"
+#include "app/settings/debug_online_server.h"
+#include "app/settings/settings_hooks.h"
+#include "app/settings/settings_screen_builder.h"
+#include "app/statistics/statistics.h"
 #include "app/ui_builder/ui_builder.h"
+#include "connection/connection_manager.h"
+#include "media/media_components.h"
+#include "media/video/video_widget.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/session/console_network_manager.h"
+#include "notifications/main_thread_dispatcher.h"
+#include "notifications/notification_manager.h"
+#include "notifications/notification_statistics_hooks.h"
 #include "online/services/online_services.h"
 #include "online/services/session_pairing_code_resolver.h"
 #include "platform/ui/layout/canvas.h"
@@ -25,6 +35,7 @@ namespace kx::shell {
 namespace {
 
 constexpr char kSoundContainersTemplate[] = "audio_containers";
+constexpr char kFullscreenVideoTemplate[] = "media_fullscreen_video";
 
 Element* PersistentElement(Engine& engine, const char* name) {
   Element* element = engine.CreateElement(name);
@@ -48,6 +59,23 @@ void AddInterfaceManagers(Engine& engine, StartScene& scene) {
   canvas->element()->DontDestroyOnLoad();
   if (library.Has(UiManagerSettings{}.layoutTemplate)) scene.ui = UiManager::Create(canvas->element());
   scene.builder = PersistentElement(engine, "UiBuilder")->AddComponent<UiBuilder>();
+  // Fullscreen videos sit above every layer and take the back key first.
+  if (library.Has(kFullscreenVideoTemplate)) library.Instantiate(kFullscreenVideoTemplate, canvas->element());
+  UiManager::BackKeyFirst = [] { return VideoWidget::HandleBackButton(); };
+}
+
+// The settings and the push registration reach the wizard, the connection
+// manager and the usage statistics through these.
+void InstallSettingsAndPushHooks() {
+  SettingsHooks::BuildWifiPopup = [] { return UiBuilder::Instance ? UiBuilder::Instance->BuildWifiPopup() : nullptr; };
+  SettingsHooks::ShowPairingCodeScreen = [] {
+    if (ConnectionManager::Instance) ConnectionManager::Instance->ShowPairingCodeScreen();
+  };
+  SettingsHooks::LaunchWizardSession = [](const std::string& origin) { Statistics::LaunchWizardSession(origin); };
+  SettingsHooks::NewWizardScreen = [](const std::string& name) { Statistics::NewWizardScreen(name); };
+  NotificationStatisticsHooks::PushNotificationLaunch = [](const std::string& id, const std::string& payload) {
+    Statistics::PushNotificationLaunch(id, payload);
+  };
 }
 
 }  // namespace
@@ -61,6 +89,8 @@ void RegisterAppComponents() {
     ui::RegisterScrollerComponents(registry);
     RegisterPoolComponents(registry);
     RegisterAudioComponents(registry);
+    RegisterSettingsComponents(registry);
+    RegisterMediaComponents(registry);
   });
 }
 
@@ -71,6 +101,7 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   scene.resources = PersistentElement(engine, "ResourceManager")->AddComponent<ResourceLoading::Manager>();
 
   RegisterOnlineServices();
+  ApplyDebugOnlineServer(settings.online.riloEnvironment);
   scene.online = PersistentElement(engine, "OnlineEngine")->AddComponent<OnlineEngine>(std::move(settings.online));
 
   Element* sessionElement = PersistentElement(engine, "ConsoleNetworkManager");
@@ -80,10 +111,15 @@ StartScene BuildStartScene(Engine& engine, StartSceneSettings settings) {
   if (!settings.discovery.pairingCodeResolver) {
     settings.discovery.pairingCodeResolver = std::make_shared<SessionPairingCodeResolver>();
   }
-  scene.discovery =
-      PersistentElement(engine, "ConnectionManager")->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  Element* connectionElement = PersistentElement(engine, "ConnectionManager");
+  scene.discovery = connectionElement->AddComponent<ConsoleDiscoveringManager>(std::move(settings.discovery));
+  scene.connection = connectionElement->AddComponent<ConnectionManager>();
+  Statistics::InstallHooks();
+  InstallSettingsAndPushHooks();
 
   AddInterfaceManagers(engine, scene);
+  MainThreadDispatcher::EnsureCreated(engine);
+  PersistentElement(engine, "NotificationManager")->AddComponent<NotificationManager>();
   if (settings.onBuilt) settings.onBuilt(scene);
   return scene;
 }

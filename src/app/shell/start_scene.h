@@ -31,6 +31,7 @@
 namespace kx {
 class ConsoleNetworkManager;
 class AccelerometerHandler;
+class ConnectionManager;
 class AudioManager;
 class UiManager;
 class UiBuilder;
@@ -59,6 +60,7 @@ struct StartScene {
   ConsoleNetworkManager* session = nullptr;
   AccelerometerHandler* motion = nullptr;
   ConsoleDiscoveringManager* discovery = nullptr;
+  ConnectionManager* connection = nullptr;
   AudioManager* audio = nullptr;
   // Null until the interface layout is part of the assets.
   UiManager* ui = nullptr;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "app/shell/player_script.h"
+#include "app/shell/script_player.h"
 #include "json/json.h"
 #include "network/session/console_network_manager.h"
 #include "platform/log/log.h"
@@ -77,27 +79,53 @@ void LineReader::Run() {
   if (!skipping) Push(std::move(pending));
 }
 
-StdinCommands::StdinCommands(StdinCommandSettings settings) : settings_(settings) {}
+StdinCommands::StdinCommands(StdinCommandSettings settings, ScriptPlayer* player)
+    : settings_(settings), player_(player) {}
 
 void StdinCommands::Awake() { reader_ = std::make_unique<LineReader>(settings_); }
+
+void StdinCommands::Handle(const std::string& line) {
+  ++lineNumber_;
+  const std::string shown = line.substr(0, 200);
+  const std::string where = "[StdinCommands] Update - Line " + std::to_string(lineNumber_) + ": ";
+  if (!line.empty() && line.find_first_not_of(" \t") != std::string::npos &&
+      line[line.find_first_not_of(" \t")] == '{') {
+    std::string error;
+    LightJSON::JSONPtr command = ParseConsoleCommand(line, error);
+    if (!command) {
+      ++refused_;
+      log::Error(where + "not sent (" + error + "): " + shown);
+      return;
+    }
+    ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
+    if (!session || session->connectionState() == ConnectionState::Disconnected) {
+      log::Warning(where + "no console session, command dropped: " + shown);
+      return;
+    }
+    session->Send(command);
+    ++sent_;
+    return;
+  }
+  std::optional<ScriptStep> step;
+  std::string error;
+  if (!ParseScriptLine(line, "stdin", lineNumber_, step, error)) {
+    ++refused_;
+    log::Error(where + error + ": " + shown);
+    return;
+  }
+  if (!step) return;
+  if (!player_) {
+    ++refused_;
+    log::Error(where + "no script player here, step dropped: " + shown);
+    return;
+  }
+  player_->Enqueue(std::move(*step), /*fromFile=*/false);
+}
 
 void StdinCommands::Update() {
   if (!reader_) return;
   std::string line;
-  while (reader_->TryTake(line)) {
-    auto json = LightJSON::JSON::TryParse(line);
-    if (!json || !json->IsObject()) {
-      log::Error("[StdinCommands] Update - Not a JSON object, not sent: " + line.substr(0, 200));
-      continue;
-    }
-    ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
-    if (!session || session->connectionState() == ConnectionState::Disconnected) {
-      log::Warning("[StdinCommands] Update - No console session, command dropped: " + line.substr(0, 200));
-      continue;
-    }
-    session->Send(json);
-    ++sent_;
-  }
+  while (reader_->TryTake(line)) Handle(line);
   const size_t drops = reader_->droppedLines();
   if (drops != reportedDrops_) {
     log::Error("[StdinCommands] Update - " + std::to_string(drops - reportedDrops_) +

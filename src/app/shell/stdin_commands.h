@@ -1,8 +1,10 @@
-// Commands typed on standard input, one JSON document per line, sent to the
-// console through the session. A reader thread only queues the lines; the
-// component takes them on the frame thread, parses them and sends them.
-// A line that is not a JSON object is logged and dropped; an overlong line
-// is dropped whole.
+// Lines typed on standard input. A line starting with "{" is a command for
+// the console, {"root":{"__class":...}}, sent through the session as it is;
+// any other line is a step of the player's script (player_script.h), handed
+// to the script player. A reader thread only queues the lines; the
+// component takes them on the frame thread. A command that is not such an
+// object, a step that is not one, and an overlong line are refused with a
+// log line and dropped.
 #pragma once
 
 #include <atomic>
@@ -51,11 +53,15 @@ class LineReader {
   std::thread thread_;
 };
 
+class ScriptPlayer;
+
 class StdinCommands : public Component {
  public:
-  explicit StdinCommands(StdinCommandSettings settings = {});
+  // `player` (null: steps are refused) outlives the component.
+  explicit StdinCommands(StdinCommandSettings settings = {}, ScriptPlayer* player = nullptr);
 
   int sentCommands() const { return sent_; }
+  int refusedLines() const { return refused_; }
 
  protected:
   void Awake() override;
@@ -64,8 +70,13 @@ class StdinCommands : public Component {
 
  private:
   StdinCommandSettings settings_;
+  void Handle(const std::string& line);
+
+  ScriptPlayer* player_;
   std::unique_ptr<LineReader> reader_;
+  int lineNumber_ = 0;
   int sent_ = 0;
+  int refused_ = 0;
   size_t reportedDrops_ = 0;
 };
 

@@ -200,7 +200,9 @@ void ConsoleNetworkManager::Disconnect() {
 }
 
 void ConsoleNetworkManager::Send(const JSONPtr& jsonObject) {
-  if (_connection) _connection->SendAsync(jsonObject);
+  if (!_connection) return;
+  _connection->SendAsync(jsonObject);
+  if (OnCommandSent.handlerCount() != 0) OnCommandSent.Raise(jsonObject);
 }
 
 void ConsoleNetworkManager::UpdateAccelerometerFrequency(float frequency) { _avgAccelerometerFrequency = frequency; }

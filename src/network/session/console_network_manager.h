@@ -104,6 +104,9 @@ class ConsoleNetworkManager : public Component {
   EventFor<ScoringEventHandler> OnShouldStopAccelerometer;
   // False after every close.
   EventFor<LongPress> OnLongPressEnabled;
+  // Every document handed to a live connection by Send (motion batches
+  // included), as it was sent: a watch on what the phone tells the console.
+  Event<const JSONPtr&> OnCommandSent;
 
   // --- operations ---
   // Starts a session with `consoleServer`. A console whose address or

@@ -5,13 +5,17 @@
 #include "ui/components/background_image.h"
 #include "ui/components/block_scroll_enought_space.h"
 #include "ui/components/click_area.h"
+#include "ui/components/generic_button.h"
+#include "ui/components/generic_scroll_rect.h"
 #include "ui/components/icon_list.h"
 #include "ui/components/inner_gradient.h"
 #include "ui/components/load_scene.h"
 #include "ui/components/loading_panel_controller.h"
 #include "ui/components/localized_text.h"
+#include "ui/components/pooled_button.h"
 #include "ui/components/shader_uniforms.h"
 #include "ui/components/skewed_rectangle.h"
+#include "ui/components/simple_url_button.h"
 #include "ui/components/slider_seeker.h"
 #include "ui/components/texture_per_platform.h"
 #include "ui/components/toggle_item.h"
@@ -93,6 +97,10 @@ void RegisterInterfaceComponents(ui::ComponentRegistry& registry) {
       .Field("locId", &LocalizedText::locId)
       .Field("upperCase", &LocalizedText::upperCase)
       .Ref("textView", &LocalizedText::textView);
+  registry.Register<GenericButton>("GenericButton").Ref("localizedText", &GenericButton::localizedText);
+  registry.Register<GenericScrollRect>("GenericScrollRect");
+  registry.Register<SimpleUrlButton>("SimpleUrlButton").Field("url", &SimpleUrlButton::url);
+  registry.Register<PooledButton>("PooledButton");
 }
 
 }  // namespace kx

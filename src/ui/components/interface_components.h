@@ -1,7 +1,8 @@
 // The small interface components as layouts name them (SkewedRectangle,
 // InnerGradient, ClickArea, BackgroundImage, IconList, TexturePerPlatform,
 // ShaderUniforms, SliderSeeker, BlockScrollEnoughtSpace, LoadScene,
-// LoadingPanelController, ToggleItem, LocalizedText). Register once at
+// LoadingPanelController, ToggleItem, LocalizedText, GenericButton,
+// GenericScrollRect, SimpleUrlButton, PooledButton). Register once at
 // start-up, before templates load.
 #pragma once
 

@@ -2,161 +2,10 @@
 // loopback: sessions established, ended by either side and refused,
 // discovery by broadcast and by pairing code, commands typed on stdin, and
 // the pictures a headless run writes.
-#include <arpa/inet.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "child_process.h"
-#include "json/json.h"
-#include "testing/temp_dir.h"
-#include "testing/test_ports.h"
+#include "app_process_fixture.h"
 
 namespace kx::shell_testing {
 namespace {
-
-using namespace std::chrono_literals;
-using LightJSON::JSON;
-using LightJSON::JSONPtr;
-namespace fs = std::filesystem;
-
-const std::string kApp = std::string(KX_BINARY_DIR) + "/src/app/shell/kinexa-controller";
-const std::string kConsole = std::string(KX_BINARY_DIR) + "/tools/console-emulator/kx-console-emulator";
-const std::string kService = std::string(KX_BINARY_DIR) + "/tools/service-emulator/kx-service-emulator";
-const std::string kScenarios = std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/";
-constexpr char kV1[] = "v1.kx.controller.discovery";
-constexpr char kV2[] = "v2.kx.controller.discovery";
-
-// Generous: sanitizer builds start slowly.
-constexpr auto kStartLimit = 60s;
-constexpr auto kRunLimit = 120s;
-
-uint16_t FreePort(int type) { return kx::testing::ReserveLoopbackPort(type); }
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// A console emulator started and ready, with what it printed about itself.
-struct Console {
-  std::unique_ptr<ChildProcess> process;
-  std::string authority;  // host:port of the WebSocket server
-  std::string protocol;
-  std::string certificateFile;
-  uint16_t discoveryPort = 0;
-  bool tls = false;
-
-  std::string PairingUrl() const { return (tls ? "https://" : "http://") + authority; }
-  // Stops it and gives its summary.
-  std::string Summary() {
-    process->Signal(SIGTERM);
-    process->Wait(20s);
-    return process->Stdout();
-  }
-};
-
-class AppProcessTest : public ::testing::Test {
- protected:
-  Console StartConsole(std::vector<std::string> args, bool tls = false) {
-    Console console;
-    console.tls = tls;
-    std::vector<std::string> argv = {kConsole, "--port", "0", "--close-timeout", "2"};
-    if (tls) {
-      console.certificateFile = (dir_.path() / ("console" + std::to_string(consoles_++) + ".pem")).string();
-      argv.insert(argv.end(), {"--tls", "--cert-out", console.certificateFile});
-    }
-    argv.insert(argv.end(), args.begin(), args.end());
-    console.process = std::make_unique<ChildProcess>(argv);
-    EXPECT_TRUE(console.process->WaitForLine("ready", kStartLimit)) << console.process->Stderr();
-    if (auto listen = console.process->WaitForLine("listen ", 0ms)) {
-      const std::string url = listen->substr(listen->find("://") + 3);
-      console.authority = url.substr(0, url.find('/'));
-    }
-    if (auto protocol = console.process->WaitForLine("protocol ", 0ms)) console.protocol = protocol->substr(9);
-    if (auto discovery = console.process->WaitForLine("discovery ", 0ms)) {
-      console.discoveryPort = static_cast<uint16_t>(std::stoi(discovery->substr(discovery->rfind(':') + 1)));
-    }
-    return console;
-  }
-
-  std::unique_ptr<ChildProcess> StartService(const std::string& consolesJson) {
-    const fs::path file = dir_.path() / "consoles.json";
-    std::ofstream(file) << consolesJson;
-    auto service = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kService, "--port", "0", "--consoles", file.string()});
-    auto line = service->WaitForLine("listening on ", kStartLimit);
-    EXPECT_TRUE(line) << service->Stderr();
-    if (line) serviceUrl_ = line->substr(std::string("listening on ").size()) + "/";
-    return service;
-  }
-
-  // The app with its files in the test's folder; stdin stays open.
-  std::unique_ptr<ChildProcess> StartApp(std::vector<std::string> args) {
-    args.insert(args.begin(), kApp);
-    return std::make_unique<ChildProcess>(
-        args, std::vector<std::string>{"XDG_DATA_HOME=" + (dir_.path() / "data").string(),
-                                       "XDG_CACHE_HOME=" + (dir_.path() / "cache").string()});
-  }
-
-  // Runs the app to its end: the exit status.
-  int RunApp(std::vector<std::string> args) {
-    app_ = StartApp(std::move(args));
-    app_->CloseStdin();
-    auto status = app_->Wait(kRunLimit);
-    EXPECT_TRUE(status) << "still running\n" << app_->Stderr();
-    return status.value_or(-1);
-  }
-
-  // The app's event lines, parsed.
-  std::vector<JSONPtr> Events() const {
-    std::vector<JSONPtr> events;
-    for (const auto& line : app_->Lines()) {
-      if (line.empty() || line[0] != '{') continue;
-      auto json = JSON::TryParse(line);
-      EXPECT_TRUE(json && json->IsObject()) << line;
-      if (json) events.push_back(json);
-    }
-    return events;
-  }
-  std::vector<std::string> EventNames() const {
-    std::vector<std::string> names;
-    for (const auto& e : Events()) names.push_back(e->GetFieldAsString("event"));
-    return names;
-  }
-  JSONPtr Event(const std::string& name) const {
-    for (const auto& e : Events())
-      if (e->GetFieldAsString("event") == name) return e;
-    return nullptr;
-  }
-  std::string Diagnostics() const { return app_ ? "\nstdout:\n" + app_->Stdout() + "\nstderr:\n" + app_->Stderr() : ""; }
-
-  std::vector<std::string> ConnectArgs(const Console& console) const {
-    std::vector<std::string> args = {"--headless", "--events", "--connect", console.PairingUrl(), "--protocol",
-                                     console.protocol};
-    if (console.tls) args.insert(args.end(), {"--pin-cert", console.certificateFile});
-    return args;
-  }
-
-  kx::testing::TempDir dir_;
-  std::unique_ptr<ChildProcess> app_;
-  std::string serviceUrl_;
-  int consoles_ = 0;
-};
 
 TEST_F(AppProcessTest, ASessionOverPinnedTlsCarriesCommandsAndEndsCleanlyOnASignal) {
   Console console = StartConsole({"--no-discovery", "--scenario", kScenarios + "idle.json"}, /*tls=*/true);
@@ -164,9 +13,10 @@ TEST_F(AppProcessTest, ASessionOverPinnedTlsCarriesCommandsAndEndsCleanlyOnASign
   args.insert(args.end(), {"--motion", "synthetic"});
   app_ = StartApp(args);
   ASSERT_TRUE(app_->WaitForLine("\"OnConsoleConnected\"", kRunLimit)) << Diagnostics();
-  // A command goes through; a line that is no JSON is dropped without harm.
-  ASSERT_TRUE(app_->Write("this is not json\n{\"root\":{\"__class\":\"KX_SwipeInput_PhoneCommandData\","
-                          "\"direction\":\"LEFT\"}}\n"));
+  // A command goes through; lines that are no command (broken JSON, an
+  // object without its "root", no verb either) are refused without harm.
+  ASSERT_TRUE(app_->Write("this is not json\n{\"direction\":\"LEFT\"}\n{\"root\":\n"
+                          "{\"root\":{\"__class\":\"KX_SwipeInput_PhoneCommandData\",\"direction\":\"LEFT\"}}\n"));
   std::this_thread::sleep_for(1s);
   app_->Signal(SIGTERM);
   auto status = app_->Wait(kRunLimit);
@@ -181,7 +31,17 @@ TEST_F(AppProcessTest, ASessionOverPinnedTlsCarriesCommandsAndEndsCleanlyOnASign
             R"("platformName":"PS4","consoleName":"Kinexa Console Emulator"})");
   EXPECT_EQ(JSON::Stringify(Event("OnConsoleDisconnected")),
             R"({"event":"OnConsoleDisconnected","errorMessage":"You are disconnected","hadConnection":true})");
-  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("Not a JSON object, not sent: this is not json"));
+  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("Line 1: unknown verb \"this\": this is not json"));
+  EXPECT_THAT(app_->Stderr(),
+              ::testing::HasSubstr("Line 2: not sent (a console command is {\"root\":{\"__class\":...}})"));
+  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("Line 3: not sent (not a JSON object): {\"root\":"));
+  std::vector<std::string> sent;
+  for (const auto& e : Events()) {
+    if (e->GetFieldAsString("event") == "OnCommandSent") sent.push_back(JSON::Stringify(e->GetField("command")));
+  }
+  // The handshake's own messages, then the typed command as it was typed.
+  ASSERT_GE(sent.size(), 2u) << Diagnostics();
+  EXPECT_EQ(sent.back(), R"({"root":{"__class":"KX_SwipeInput_PhoneCommandData","direction":"LEFT"}})");
 
   const std::string summary = console.Summary();
   EXPECT_THAT(summary, ::testing::HasSubstr("handshake: completed"));

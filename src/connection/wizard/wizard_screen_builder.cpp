@@ -1,0 +1,408 @@
+#include "connection/wizard/wizard_screen_builder.h"
+
+#include "app/statistics/statistics.h"
+#include "connection/connection_manager.h"
+#include "connection/pairing_code_format.h"
+#include "connection/wizard/pairing_content.h"
+#include "localization/custom_values.h"
+#include "localization/localization_manager.h"
+#include "network/console/title_database.h"
+#include "platform/build_settings.h"
+#include "platform/device/system_actions.h"
+#include "platform/log/log.h"
+#include "platform/ui/layout/layout.h"
+#include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/selectable.h"
+#include "platform/ui/widgets/text.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_screen.h"
+#include "ui/ui_sounds.h"
+
+namespace kx {
+
+namespace {
+
+using Sounds = UiSounds::SoundIds;
+
+constexpr char kPageTemplate[] = "wizard_page";
+constexpr char kEntryTemplate[] = "wizard_entry";
+constexpr char kNoteTemplate[] = "wizard_note";
+constexpr char kKeypadTemplate[] = "wizard_keypad";
+constexpr char kCodeColorOpen[] = "<color=#0FB7DAFF>";
+constexpr char kColorClose[] = "</color>";
+
+WizardScreenBuilder* g_current = nullptr;
+
+std::string Localized(int32_t id, const CustomValues* values = nullptr) {
+  return LocalizationManager::Instance ? LocalizationManager::Instance->GetLocalizedString(id, values)
+                                       : std::string();
+}
+
+ConnectionManager* Manager() { return ConnectionManager::Instance; }
+
+void CloseAppPopupLayer() {
+  if (UiManager::Instance) UiManager::Instance->DisplayAppPopupScreen(nullptr, 0, false, -1, true);
+}
+
+void SetText(Element* root, std::string_view path, const std::string& text) {
+  Element* element = root ? root->FindPath(path) : nullptr;
+  ui::Text* label = element ? element->GetComponent<ui::Text>() : nullptr;
+  if (label) label->SetText(text);
+}
+
+std::string PlatformName(ConsoleType type) {
+  const PlatformItem* item = WizardScreenBuilder::FindPlatform(type);
+  return item ? item->DropdownName : std::string();
+}
+
+// The page's screen binds `action` to the button so that the subscription
+// ends with the screen.
+void Bind(Component* owner, Element* buttonElement, std::function<void()> action) {
+  ui::Button* button = buttonElement ? buttonElement->GetComponent<ui::Button>() : nullptr;
+  if (!button || !owner) return;
+  button->OnClick.Subscribe(owner, std::move(action));
+}
+
+}  // namespace
+
+WizardScreenBuilder::WizardScreenBuilder() { g_current = this; }
+WizardScreenBuilder::~WizardScreenBuilder() {
+  if (g_current == this) g_current = nullptr;
+}
+WizardScreenBuilder* WizardScreenBuilder::Current() { return g_current; }
+
+const std::vector<PlatformItem>& WizardScreenBuilder::PlatformList() {
+  static std::vector<PlatformItem> list;
+  static bool pcNamed = false;
+  if (list.empty()) {
+    list = {
+        {ConsoleType::PS4, "CW_icon_Ps4", "PS4\u2122"},
+        {ConsoleType::PS5, "CW_icon_Ps5", "PS5\u2122"},
+        {ConsoleType::X1, "CW_icon_XboxOne", "Xbox\u00a0One"},
+        {ConsoleType::XScarlett, "CW_icon_XboxX", "Xbox\u00a0Series\u00a0X"},
+        {ConsoleType::WIIU, "CW_icon_WiiU", "Wii\u00a0U"},
+        {ConsoleType::NX, "CW_icon_Switch", "Nintendo\u00a0Switch\u2122"},
+        {ConsoleType::PC, "CW_icon_PC", "PC"},
+        {ConsoleType::GGP, "CW_icon_Stadia", "Stadia"},
+    };
+  }
+  // The PC's name is the one localized entry; it waits for the string table.
+  if (!pcNamed && LocalizationManager::Instance) {
+    list[6].DropdownName = Localized(13924);
+    pcNamed = true;
+  }
+  return list;
+}
+
+const std::map<int32_t, GameItem>& WizardScreenBuilder::GameList() {
+  static const std::map<int32_t, GameItem> games = [] {
+    std::map<int32_t, GameItem> m;
+    for (int32_t v = 2016; v <= 2022; ++v) m[v] = {std::to_string(v), "Kinexa " + std::to_string(v)};
+    return m;
+  }();
+  return games;
+}
+
+const std::map<int32_t, std::string>& WizardScreenBuilder::ScreensTexturesList() {
+  static const std::map<int32_t, std::string> pictures = [] {
+    std::map<int32_t, std::string> m;
+    for (int32_t v = 2016; v <= 2022; ++v) m[v] = "CW_PressADeviceScreenKX" + std::to_string(v);
+    return m;
+  }();
+  return pictures;
+}
+
+std::vector<PlatformItem> WizardScreenBuilder::GetPlatformList(int32_t version) {
+  const std::vector<ConsoleType> available = TitleDatabase::GetPlatformAvailableFromVersion(version == 0 ? 2019 : version);
+  std::vector<PlatformItem> result;
+  for (const PlatformItem& item : PlatformList()) {
+    for (ConsoleType type : available) {
+      if (type == item.Type) {
+        result.push_back(item);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+const PlatformItem* WizardScreenBuilder::FindPlatform(ConsoleType type) {
+  for (const PlatformItem& item : PlatformList()) {
+    if (item.Type == type) return &item;
+  }
+  return nullptr;
+}
+
+std::string WizardScreenBuilder::NewAppStoreLink() {
+  return std::string("https://") + build::KX_STORE_LINK_HOST + "/?ap=kxmca";
+}
+
+UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const std::string& titleText,
+                                                const std::string& explanationText, Element** entries) {
+  UiPopup* popup = ui::TemplateLibrary::Default().Instantiate<UiPopup>(kPageTemplate, nullptr);
+  if (!popup) return nullptr;
+  popup->Name = name;
+  Element* root = popup->element();
+  SetText(root, "Title", titleText);
+  Element* column = root->Find("Entries");
+  SetText(column, "Body", explanationText);
+  // Without an explanation the entries start right under the title.
+  if (Element* body = column ? column->Find("Body") : nullptr) body->SetActive(!explanationText.empty());
+  if (entries) *entries = column;
+  popup->SetCallbackClosePopup([] {
+    Statistics::CloseWizardSession("CloseButton", false);
+    if (Manager()) Manager()->ResetWizardValues();
+  });
+  return popup;
+}
+
+void WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, const std::string& detail,
+                                   std::function<void()> action, const char* name) {
+  if (!entries) return;
+  Element* entry = ui::TemplateLibrary::Default().Instantiate(kEntryTemplate, entries);
+  if (!entry) return;
+  if (name) entry->SetName(name);
+  SetText(entry, "Label", label);
+  SetText(entry, "Detail", detail);
+  if (Element* detailElement = entry->Find("Detail")) detailElement->SetActive(!detail.empty());
+  if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
+  // A label of two lines (the newer app's link) gets a taller entry.
+  if (label.find('\n') != std::string::npos) {
+    if (auto* layout = entry->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(120);
+  }
+}
+
+void WizardScreenBuilder::AddOtherContent(Element* entries, int32_t locId) {
+  if (!entries) return;
+  Element* note = ui::TemplateLibrary::Default().Instantiate(kNoteTemplate, entries);
+  if (note) SetText(note, "", Localized(locId));
+}
+
+UiScreen* WizardScreenBuilder::BuildSelectYourPlatformScreen() {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("PlatformScreen", Localized(12961), "", &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackUndisplayStackablePopup([] {
+    if (Manager()) Manager()->ResetConsoleType();
+  });
+  const int32_t version = Manager() ? Manager()->GameVersion() : 0;
+  for (const PlatformItem& item : GetPlatformList(version)) {
+    const ConsoleType type = item.Type;
+    AddEntry(entries, item.DropdownName, "", [type] {
+      if (Manager()) Manager()->OnPlatformSelected(type);
+    }, item.ButtonTexture.c_str());
+  }
+  AddOtherContent(entries, 15565);
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildSelectYourGameVersionScreen() {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("GameVersionScreen", Localized(12962), "", &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackUndisplayStackablePopup([] {
+    if (Manager()) Manager()->ResetGameVersion();
+  });
+  AddEntry(entries, Localized(20003429), "", [] { platform::OpenExternalAddress(NewAppStoreLink()); }, "NewApp");
+  for (int32_t version : TitleDatabase::GetAllPlatformAvailableVersions()) {
+    auto game = GameList().find(version);
+    const std::string label = game != GameList().end() ? game->second.ButtonVersionName : std::to_string(version);
+    AddEntry(entries, label, "", [version] {
+      if (Manager()) Manager()->OnGameSelected(version);
+      UiSounds::Play(Sounds::Shortcut);
+    }, ("Version" + std::to_string(version)).c_str());
+  }
+  AddOtherContent(entries, 15566);
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildSelectYourConsoleScreen(const std::vector<ConsoleServer>& consoles) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("consoleScreen", Localized(12961), "", &entries);
+  if (!popup) return nullptr;
+  for (const ConsoleServer& console : consoles) {
+    const int32_t version = TitleDatabase::ExtractGameVersion(console.TitleId.value_or(""));
+    const std::string game = version != 0 ? "Kinexa " + std::to_string(version) : std::string("\u2014");
+    const std::string platform = PlatformName(console.Platform);
+    const std::string detail = platform.empty() ? game : game + " \u00b7 " + platform;
+    AddEntry(entries, console.DisplayName.value_or(""), detail, [console] {
+      if (Manager()) Manager()->OnConsoleSelected(console);
+    });
+  }
+  AddOtherContent(entries, 12972);
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildPressAScreen(int32_t gameVersion, ConsoleType consoleType) {
+  const auto& buttons = ConsoleServer::ValidateButton();
+  auto button = buttons.find(consoleType);
+  const CustomValues values = {{"VALIDATE", button != buttons.end() ? button->second : std::string()}};
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("PressAScreen", Localized(12963),
+                                     Localized(12983, &values) + "\n" + Localized(12964, &values), &entries);
+  if (!popup) return nullptr;
+  (void)gameVersion;  // the device picture per edition is not drawn yet
+  popup->SetCallbackUndisplayStackablePopup([] {
+    if (Manager()) Manager()->ResetPressAShow();
+  });
+  AddEntry(entries, Localized(13097), "", [] {
+    if (Manager()) Manager()->OnPressAValidated();
+  }, "btnOk");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildSameNetworkScreen(ConsoleType consoleType) {
+  const CustomValues values = {{"PLATFORM", PlatformName(consoleType)}};
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("SameNetWorkScreen", Localized(12966, &values), "", &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackUndisplayStackablePopup([] {
+    if (Manager()) Manager()->ResetSameNetworkShown();
+  });
+  AddEntry(entries, Localized(30007), "", [] {
+    if (Manager()) Manager()->OnSameNetworkOkValidated();
+  }, "buttonYes");
+  AddEntry(entries, Localized(30011), "", [] {
+    if (Manager()) Manager()->OnSameNetworkDontKnowClicked();
+  }, "buttonDontKnow");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildNetworkAboutScreen(ConsoleType consoleType) {
+  const CustomValues values = {{"PLATFORM", PlatformName(consoleType)}};
+  Element* entries = nullptr;
+  UiPopup* popup =
+      BuildWizardScreen("NetworkAboutScreen", Localized(13098, &values), Localized(13099, &values), &entries);
+  if (!popup) return nullptr;
+  AddEntry(entries, Localized(13097), "", [] {
+    if (Manager()) Manager()->OnNetworkAboutOkValidated();
+  }, "buttonOk");
+  AddEntry(entries, Localized(30021), "", [] {
+    if (Manager()) Manager()->LaunchWifiSettings();
+  }, "buttonWifiParameters");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildNintendoOnlineScreen(ConsoleType consoleType) {
+  const CustomValues values = {{"PLATFORM", PlatformName(consoleType)}};
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("NintendoOnlineScreen", Localized(13118), Localized(13117, &values), &entries);
+  if (!popup) return nullptr;
+  AddEntry(entries, Localized(13097), "", [] {
+    if (Manager()) Manager()->ShowSameNetworkScreen();
+  }, "buttonOK");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildFailScreen() {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("failScreen", Localized(12963), Localized(30029), &entries);
+  if (!popup) return nullptr;
+  AddEntry(entries, Localized(30003), "", [] {
+    if (Manager()) Manager()->OnFailScreenRetry();
+  }, "buttonRetry");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildWizardErrorScreen(const std::string& message) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("ErrorScreen", Localized(30028), message, &entries);
+  if (!popup) return nullptr;
+  AddEntry(entries, Localized(13097), "", [] {
+    CloseAppPopupLayer();
+    Statistics::CloseWizardSession("ErrorScreen", false);
+    if (Manager()) Manager()->ResetWizardValues();
+  }, "buttonOk");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildWifiPopup() {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("WifiPopup", Localized(13100), Localized(30019), &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackClosePopup(nullptr);
+  AddEntry(entries, Localized(30021), "", [] {
+    CloseAppPopupLayer();
+    if (Manager()) Manager()->LaunchWifiSettings();
+  }, "okButton");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildErrorPopup(const std::string& message, std::function<void(bool)> confirmation) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("ErrorPopup", "", message, &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackClosePopup(nullptr);
+  if (confirmation) {
+    AddEntry(entries, Localized(30007), "", [confirmation] { confirmation(true); }, "yesButton");
+    AddEntry(entries, Localized(30008), "", [confirmation] { confirmation(false); }, "noButton");
+  }
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildProfileScreen(const std::string& message, bool /*showConfirmButton*/) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("ProfileScreen", "", message, &entries);
+  if (!popup) return nullptr;
+  popup->SetCallbackClosePopup(nullptr);
+  UiSounds::Play(message.empty() ? Sounds::Notif : Sounds::NotifWarning);
+  AddEntry(entries, Localized(13097), "", [] { CloseAppPopupLayer(); }, "okButton");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildPairingContent() {
+  UiPopup* popup = ui::TemplateLibrary::Default().Instantiate<UiPopup>(kKeypadTemplate, nullptr);
+  if (!popup) return nullptr;
+  popup->Name = "PairingContent";
+  Element* root = popup->element();
+  SetText(root, "Title", Localized(30014));
+  auto* content = root->AddComponent<PairingContent>();
+  if (Element* room = root->Find("RoomText")) content->roomText = room->GetComponent<ui::Text>();
+  Element* keys = root->Find("NumbersCont");
+  content->numbersCont = keys;
+  if (keys) {
+    if (Element* back = keys->Find("RoomNumberBackSpace")) content->roomNumberBackSpace = back->GetComponent<ui::Button>();
+    if (Element* ok = keys->Find("OkButton")) content->okButton = ok->GetComponent<ui::Button>();
+    for (int32_t digit = 0; digit <= 9; ++digit) {
+      Element* key = keys->Find("Key" + std::to_string(digit));
+      if (!key) continue;
+      auto* item = key->AddComponent<PairingInputItem>();
+      if (Element* label = key->Find("Label")) item->numberTxt = label->GetComponent<ui::Text>();
+      Bind(item, key, [item] { item->Pressed(); });
+    }
+  }
+  popup->SetCallbackClosePopup([] {
+    Statistics::CloseWizardSession("CloseButton", false);
+    if (Manager()) Manager()->ResetWizardValues();
+  });
+  popup->SetCallbackUndisplayStackablePopup([] {
+    if (!Manager()) return;
+    Manager()->ResetPairingCode();
+    Manager()->ResetConsoleType();
+    Manager()->pairingScreenShowed = false;
+  });
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildErrorPairing(int32_t gameVersion) {
+  const std::string code = Manager() ? Manager()->PairingCode().value_or("") : std::string();
+  const CustomValues values = {{"CODE", kCodeColorOpen + ChangePairingCodeToHyphen(code) + kColorClose}};
+  int32_t textId = 0;
+  if (gameVersion == 2020) textId = 20002018;
+  if (gameVersion == 2021) textId = 20002742;
+  if (gameVersion == 2022) textId = 20003307;
+  // Other editions keep a general advice: the code could not be used.
+  const std::string explanation = textId ? Localized(textId, &values) : Localized(30029);
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("ErrorPairingScreen", Localized(20002025), explanation, &entries);
+  if (!popup) return nullptr;
+  AddEntry(entries, Localized(30003), "", [] {
+    if (Manager()) Manager()->ShowPairingCodeScreen();
+  }, "retry");
+  AddEntry(entries, Localized(30013), "", [] {
+    if (Manager()) Manager()->OnShowAssistant();
+  }, "assistantConnection");
+  return popup;
+}
+
+}  // namespace kx

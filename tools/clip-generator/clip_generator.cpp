@@ -1,0 +1,115 @@
+// kx-clip-generator OUT.mp4 OUT.srt
+//
+// Draws a four-second clip (a night-blue background that brightens, a
+// magenta bar sweeping from left to right, a cyan square that grows), so
+// any two moments look different, encodes it as MPEG-4 in an MP4 file, and
+// writes two subtitle cues for it.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr int kFps = 25;
+constexpr int kSeconds = 4;
+
+void Draw(AVFrame* frame, int index) {
+  const double t = static_cast<double>(index) / (kFps * kSeconds);
+  const int barX = static_cast<int>(t * (kWidth - 40));
+  const int square = 10 + static_cast<int>(t * 100);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      int r = 10, g = 14 + static_cast<int>(t * 60), b = 60 + static_cast<int>(t * 120);
+      if (x >= barX && x < barX + 40) r = 230, g = 40, b = 150;
+      if (x > kWidth - 20 - square && x < kWidth - 20 && y > 20 && y < 20 + square) r = 40, g = 220, b = 230;
+      // BT.601 limited range.
+      const int yy = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+      frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(yy);
+      if (x % 2 == 0 && y % 2 == 0) {
+        const int u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+        const int v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+        frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = static_cast<uint8_t>(u);
+        frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = static_cast<uint8_t>(v);
+      }
+    }
+  }
+}
+
+bool Drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPacket* packet) {
+  for (;;) {
+    const int rc = avcodec_receive_packet(codec, packet);
+    if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+    if (rc < 0) return false;
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    if (av_interleaved_write_frame(format, packet) < 0) return false;
+  }
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "kx-clip-generator: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Fail("usage: kx-clip-generator OUT.mp4 OUT.srt");
+  const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  if (!encoder) return Fail("no MPEG-4 encoder");
+  AVFormatContext* format = nullptr;
+  if (avformat_alloc_output_context2(&format, nullptr, "mp4", argv[1]) < 0 || !format) return Fail("no MP4 muxer");
+  AVStream* stream = avformat_new_stream(format, nullptr);
+  AVCodecContext* codec = avcodec_alloc_context3(encoder);
+  codec->width = kWidth;
+  codec->height = kHeight;
+  codec->time_base = AVRational{1, kFps};
+  codec->framerate = AVRational{kFps, 1};
+  codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  codec->gop_size = kFps;
+  codec->bit_rate = 400000;
+  // Same bytes on every run.
+  codec->flags |= AV_CODEC_FLAG_BITEXACT;
+  format->flags |= AVFMT_FLAG_BITEXACT;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(codec, encoder, nullptr) < 0) return Fail("cannot open the encoder");
+  avcodec_parameters_from_context(stream->codecpar, codec);
+  stream->time_base = codec->time_base;
+  if (avio_open(&format->pb, argv[1], AVIO_FLAG_WRITE) < 0) return Fail("cannot write the clip");
+  if (avformat_write_header(format, nullptr) < 0) return Fail("cannot write the header");
+
+  AVFrame* frame = av_frame_alloc();
+  frame->format = codec->pix_fmt;
+  frame->width = kWidth;
+  frame->height = kHeight;
+  av_frame_get_buffer(frame, 0);
+  AVPacket* packet = av_packet_alloc();
+  for (int i = 0; i < kFps * kSeconds; ++i) {
+    av_frame_make_writable(frame);
+    Draw(frame, i);
+    frame->pts = i;
+    if (avcodec_send_frame(codec, frame) < 0 || !Drain(codec, format, stream, packet)) return Fail("encoding failed");
+  }
+  avcodec_send_frame(codec, nullptr);
+  if (!Drain(codec, format, stream, packet)) return Fail("encoding failed");
+  av_write_trailer(format);
+  avio_closep(&format->pb);
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&codec);
+  avformat_free_context(format);
+
+  std::ofstream srt(argv[2], std::ios::binary);
+  srt << "1\n00:00:00,500 --> 00:00:02,000\nThe bar starts its run\n\n"
+      << "2\n00:00:02,500 --> 00:00:03,800\nAlmost there\n\n";
+  return srt ? 0 : Fail("cannot write the subtitles");
+}
