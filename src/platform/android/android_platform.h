@@ -1,7 +1,8 @@
 // Puts the phone's implementations in place of the desktop stand-ins, once,
 // when the native library is loaded: the locale plug-in, the vibrator, the
 // platform discovery plug-in, the mobile toolkit, network reachability, the
-// Wi-Fi settings, the browser, quitting and the device's details. The accelerometer
+// Wi-Fi settings, the browser, quitting, the device's details, the push
+// plug-in behind NotificationsManager and the system toast. The accelerometer
 // source asks AndroidAccelerometerMaxRange for the sensor's range.
 //
 // Threading: InstallAndroidPlatform on the thread that loads the library,
