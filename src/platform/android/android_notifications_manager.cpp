@@ -117,12 +117,12 @@ GlobalRef NewAppObject(JNIEnv* env, const char* dottedName, bool registerProxyNa
 
 }  // namespace
 
-NotificationsManagerAndroid::NotificationsManagerAndroid() {
+NotificationsManagerAndroid::NotificationsManagerAndroid(const std::string& managerClass) {
   logger_.Enable = true;
   ScopedJniEnv env;
   if (env) {
     notificationsEvents = NewAppObject(env.get(), kPushEventsProxyClass, true);
-    castrelNotificationManager = NewAppObject(env.get(), kPushManagerClass, false);
+    castrelNotificationManager = NewAppObject(env.get(), managerClass.c_str(), false);
   }
   if (!notificationsEvents || !castrelNotificationManager) {
     logger_.Error("The push plug-in is not available; notifications stay off.");

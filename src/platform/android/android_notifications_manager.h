@@ -14,6 +14,8 @@
 // run on any Java thread.
 #pragma once
 
+#include <string>
+
 #include "notifications/local_notification_data.h"
 #include "notifications/logger.h"
 #include "notifications/push_interfaces.h"
@@ -26,7 +28,8 @@ inline constexpr char kPushEventsProxyClass[] = "com.corvana.kinexa.phone.push.N
 
 class NotificationsManagerAndroid final : public push::INotificationsManager, public push::INotificationEvents {
  public:
-  NotificationsManagerAndroid();
+  // `managerClass`, dotted: the plug-in's manager (another only for tests).
+  explicit NotificationsManagerAndroid(const std::string& managerClass = kPushManagerClass);
   ~NotificationsManagerAndroid() override;
 
   void Initialize(push::NotificationReceivedCallback callback) override;
