@@ -99,11 +99,8 @@ GlobalRef NewAppObject(JNIEnv* env, const char* dottedName, bool registerProxyNa
   auto* javaClass = static_cast<jclass>(cls.get());
   if (registerProxyNatives) {
     const jint count = static_cast<jint>(sizeof kProxyMethods / sizeof kProxyMethods[0]);
-    if (env->RegisterNatives(javaClass, kProxyMethods, count) != JNI_OK ||
-        CheckException(env, "RegisterNatives")) {
-      CheckException(env, "RegisterNatives");
-      return nullptr;
-    }
+    const bool registered = env->RegisterNatives(javaClass, kProxyMethods, count) == JNI_OK;
+    if (CheckException(env, "RegisterNatives") || !registered) return nullptr;
   }
   const std::string what = std::string(dottedName) + ".<init>";
   jmethodID constructor = env->GetMethodID(javaClass, "<init>", "()V");
@@ -221,36 +218,6 @@ void NotificationsManagerAndroid::Dispose() {
   NotificationEventsObserver::RemoveObserver(this);
   castrelNotificationManager.reset();
   initialized = false;
-}
-
-void NotificationsManagerAndroid::OnNotificationReceived(const std::string& payload, bool isRemoteNotification,
-                                                         bool isForegroundNotification,
-                                                         const std::string& haldenNotificationId,
-                                                         const std::string& haldenTemplateId,
-                                                         const std::string& haldenJobExecutionId) {
-  if (!isRemoteNotification) lastLocalNotification_ = push::LocalNotificationData(payload);
-  if (notificationReceivedCallback) {
-    notificationReceivedCallback(payload, isRemoteNotification, isForegroundNotification, haldenNotificationId,
-                                 haldenTemplateId, haldenJobExecutionId);
-  }
-}
-
-void NotificationsManagerAndroid::OnRegistrationFinished(const std::string& federatedId, const std::string& status,
-                                                         const std::string& message) {
-  if (registrationFinishedCallback) registrationFinishedCallback(federatedId, status, message);
-}
-
-void NotificationsManagerAndroid::OnHaldenUserDataSet(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataSetCallback) userDataSetCallback(r, c, m);
-}
-void NotificationsManagerAndroid::OnHaldenUserDataGet(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataGetCallback) userDataGetCallback(r, c, m);
-}
-void NotificationsManagerAndroid::OnHaldenUserSegmentsGet(const std::string& r, int32_t c, const std::string& m) {
-  if (userSegmentsGetCallback) userSegmentsGetCallback(r, c, m);
-}
-void NotificationsManagerAndroid::OnHaldenUserDataReset(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataResetCallback) userDataResetCallback(r, c, m);
 }
 
 }  // namespace kx::platform::android

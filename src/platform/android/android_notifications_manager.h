@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "notifications/local_notification_data.h"
 #include "notifications/logger.h"
+#include "notifications/notification_events_handler.h"
 #include "notifications/push_interfaces.h"
 #include "platform/android/jni_support.h"
 
@@ -26,7 +26,7 @@ namespace kx::platform::android {
 inline constexpr char kPushManagerClass[] = "com.corvana.castrel.pushnotifications.CastrelNotificationManager";
 inline constexpr char kPushEventsProxyClass[] = "com.corvana.kinexa.phone.push.NotificationsEventsAndroid";
 
-class NotificationsManagerAndroid final : public push::INotificationsManager, public push::INotificationEvents {
+class NotificationsManagerAndroid final : public push::INotificationsManager, public push::NotificationEventsHandler {
  public:
   // `managerClass`, dotted: the plug-in's manager (another only for tests).
   explicit NotificationsManagerAndroid(const std::string& managerClass = kPushManagerClass);
@@ -45,18 +45,6 @@ class NotificationsManagerAndroid final : public push::INotificationsManager, pu
   std::string GetToken() override;
   void Dispose() override;
 
-  void OnNotificationReceived(const std::string& payload, bool isRemoteNotification, bool isForegroundNotification,
-                              const std::string& haldenNotificationId, const std::string& haldenTemplateId,
-                              const std::string& haldenJobExecutionId) override;
-  void OnRegistrationFinished(const std::string& federatedId, const std::string& status,
-                              const std::string& message) override;
-  void OnHaldenUserDataSet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserDataGet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserSegmentsGet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserDataReset(const std::string& r, int32_t c, const std::string& m) override;
-
-  const push::LocalNotificationData& lastLocalNotification() const { return lastLocalNotification_; }
-
  private:
   // One call of `method` on the manager object, with the exception check;
   // false when there is no manager object or the call failed.
@@ -66,12 +54,6 @@ class NotificationsManagerAndroid final : public push::INotificationsManager, pu
   bool initialized = false;
   GlobalRef castrelNotificationManager;
   GlobalRef notificationsEvents;
-  push::NotificationReceivedCallback notificationReceivedCallback;
-  // No operation of the library sets these.
-  push::HaldenRegistrationFinishedCallback registrationFinishedCallback;
-  push::HaldenUserDataCallback userDataSetCallback, userDataGetCallback, userSegmentsGetCallback,
-      userDataResetCallback;
-  push::LocalNotificationData lastLocalNotification_;
   bool disposed_ = false;
 };
 
