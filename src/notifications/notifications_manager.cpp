@@ -6,7 +6,25 @@
 
 namespace kx::push {
 
-NotificationsManager::NotificationsManager() : NotificationsManager(std::make_unique<NotificationsManagerDesktop>()) {}
+namespace {
+
+NotificationsManager::ImplementationFactory& Factory() {
+  static NotificationsManager::ImplementationFactory factory;
+  return factory;
+}
+
+std::unique_ptr<INotificationsManager> MakeImplementation() {
+  if (Factory()) {
+    if (auto implementation = Factory()()) return implementation;
+  }
+  return std::make_unique<NotificationsManagerDesktop>();
+}
+
+}  // namespace
+
+void NotificationsManager::SetImplementationFactory(ImplementationFactory factory) { Factory() = std::move(factory); }
+
+NotificationsManager::NotificationsManager() : NotificationsManager(MakeImplementation()) {}
 
 NotificationsManager::NotificationsManager(std::unique_ptr<INotificationsManager> implementation)
     : impl_(std::move(implementation)) {

@@ -7,6 +7,7 @@
 // Owned by its creator (the NotificationManager); frame thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,12 @@ namespace kx::push {
 
 class NotificationsManager {
  public:
-  // With this host's implementation.
+  using ImplementationFactory = std::function<std::unique_ptr<INotificationsManager>()>;
+  // The phone's platform layer puts its implementation here when the native
+  // library loads; unset (or emptied again) means this host's own.
+  static void SetImplementationFactory(ImplementationFactory factory);
+
+  // With the installed implementation, else this host's.
   NotificationsManager();
   explicit NotificationsManager(std::unique_ptr<INotificationsManager> implementation);
   ~NotificationsManager();

@@ -61,34 +61,4 @@ void NotificationsManagerDesktop::Dispose() {
   initialized = false;
 }
 
-void NotificationsManagerDesktop::OnNotificationReceived(const std::string& payload, bool isRemoteNotification,
-                                                         bool isForegroundNotification,
-                                                         const std::string& haldenNotificationId,
-                                                         const std::string& haldenTemplateId,
-                                                         const std::string& haldenJobExecutionId) {
-  if (!isRemoteNotification) lastLocalNotification_ = LocalNotificationData(payload);
-  if (notificationReceivedCallback) {
-    notificationReceivedCallback(payload, isRemoteNotification, isForegroundNotification, haldenNotificationId,
-                                 haldenTemplateId, haldenJobExecutionId);
-  }
-}
-
-void NotificationsManagerDesktop::OnRegistrationFinished(const std::string& federatedId, const std::string& status,
-                                                         const std::string& message) {
-  if (registrationFinishedCallback) registrationFinishedCallback(federatedId, status, message);
-}
-
-void NotificationsManagerDesktop::OnHaldenUserDataSet(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataSetCallback) userDataSetCallback(r, c, m);
-}
-void NotificationsManagerDesktop::OnHaldenUserDataGet(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataGetCallback) userDataGetCallback(r, c, m);
-}
-void NotificationsManagerDesktop::OnHaldenUserSegmentsGet(const std::string& r, int32_t c, const std::string& m) {
-  if (userSegmentsGetCallback) userSegmentsGetCallback(r, c, m);
-}
-void NotificationsManagerDesktop::OnHaldenUserDataReset(const std::string& r, int32_t c, const std::string& m) {
-  if (userDataResetCallback) userDataResetCallback(r, c, m);
-}
-
 }  // namespace kx::push

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "notifications/desktop_push_plugin.h"
-#include "notifications/local_notification_data.h"
 #include "notifications/logger.h"
+#include "notifications/notification_events_handler.h"
 #include "notifications/push_interfaces.h"
 
 namespace kx::push {
@@ -33,7 +33,7 @@ class NotificationsEventsDesktop final : public IPushNotificationsEvents {
   std::shared_ptr<Logger> _logger;
 };
 
-class NotificationsManagerDesktop final : public INotificationsManager, public INotificationEvents {
+class NotificationsManagerDesktop final : public INotificationsManager, public NotificationEventsHandler {
  public:
   NotificationsManagerDesktop();
   ~NotificationsManagerDesktop() override;
@@ -53,28 +53,11 @@ class NotificationsManagerDesktop final : public INotificationsManager, public I
   std::string GetToken() override { return plugin_->getToken(); }
   void Dispose() override;
 
-  void OnNotificationReceived(const std::string& payload, bool isRemoteNotification, bool isForegroundNotification,
-                              const std::string& haldenNotificationId, const std::string& haldenTemplateId,
-                              const std::string& haldenJobExecutionId) override;
-  void OnRegistrationFinished(const std::string& federatedId, const std::string& status,
-                              const std::string& message) override;
-  void OnHaldenUserDataSet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserDataGet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserSegmentsGet(const std::string& r, int32_t c, const std::string& m) override;
-  void OnHaldenUserDataReset(const std::string& r, int32_t c, const std::string& m) override;
-
-  const LocalNotificationData& lastLocalNotification() const { return lastLocalNotification_; }
-
  private:
   Logger logger_{"NotificationsManagerDesktop"};
   bool initialized = false;
   std::unique_ptr<NotificationsEventsDesktop> notificationsEvents_;
   std::unique_ptr<DesktopPushPlugin> plugin_;
-  NotificationReceivedCallback notificationReceivedCallback;
-  // No operation of the library sets these.
-  HaldenRegistrationFinishedCallback registrationFinishedCallback;
-  HaldenUserDataCallback userDataSetCallback, userDataGetCallback, userSegmentsGetCallback, userDataResetCallback;
-  LocalNotificationData lastLocalNotification_;
   bool disposed_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "notifications/toast.h"
 
+#include <utility>
+
 #include "platform/log/log.h"
 
 namespace kx {
@@ -9,8 +11,20 @@ Event<const std::string&>& Toast::OnShown() {
   return event;
 }
 
+namespace {
+
+Toast::Presenter& CurrentPresenter() {
+  static Toast::Presenter presenter;
+  return presenter;
+}
+
+}  // namespace
+
+void Toast::InstallPresenter(Presenter presenter) { CurrentPresenter() = std::move(presenter); }
+
 void Toast::ShowToast(const std::string& text) {
   log::Info("[Toast] " + text);
+  if (CurrentPresenter()) CurrentPresenter()(text);
   OnShown().Raise(text);
 }
 

@@ -1,0 +1,21 @@
+// Puts the phone's implementations in place of the desktop stand-ins, once,
+// when the native library is loaded: the locale plug-in, the vibrator, the
+// platform discovery plug-in, the mobile toolkit, network reachability, the
+// Wi-Fi settings, the browser, quitting, the device's details, the push
+// plug-in behind NotificationsManager and the system toast. The accelerometer
+// source asks AndroidAccelerometerMaxRange for the sensor's range.
+//
+// Threading: InstallAndroidPlatform on the thread that loads the library,
+// before the engine starts.
+#pragma once
+
+#include <jni.h>
+
+namespace kx::platform::android {
+
+void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env);
+
+// The device-capabilities plug-in's answer; 0 when it cannot be asked.
+float AndroidAccelerometerMaxRange();
+
+}  // namespace kx::platform::android

@@ -1,0 +1,19 @@
+package android.app;
+
+public class Activity extends android.content.Context {
+  public void finish() { kx.testing.Recorder.record("finish", ""); }
+
+  /** Runs the action on a thread standing for the UI thread and waits for it. */
+  public void runOnUiThread(Runnable action) {
+    Thread ui = new Thread(action, "ui");
+    ui.start();
+    try {
+      ui.join();
+    } catch (InterruptedException e) {
+      Thread.currentThread().interrupt();
+    }
+  }
+
+  @Override
+  public String toString() { return "Activity"; }
+}
