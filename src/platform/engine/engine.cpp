@@ -281,11 +281,13 @@ void Engine::DestroyComponentCallbacks(Component* c) {
 
 void Engine::DestroyComponentNow(Component* c) {
   if (!c->destroyed_) DestroyComponentCallbacks(c);
-  auto& list = c->element_->components_;
+  // Erasing deletes the component: the element is read before.
+  Element* element = c->element_;
+  auto& list = element->components_;
   auto it = std::find_if(list.begin(), list.end(),
                          [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   if (it != list.end()) list.erase(it);
-  ++c->element_->componentsVersion_;
+  ++element->componentsVersion_;
 }
 
 bool Engine::DestroyCallbacks(Element* element) {
