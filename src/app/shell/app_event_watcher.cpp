@@ -9,6 +9,7 @@
 #include "network/protocol/message_classes.h"
 #include "network/protocol/json_read.h"
 #include "network/session/console_network_manager.h"
+#include "notifications/toast.h"
 #include "platform/ui/keyboard/scripted_keyboard.h"
 #include "platform/ui/widgets/touch_keyboard.h"
 #include "ui/popup_manager.h"
@@ -100,6 +101,8 @@ void AppEventWatcher::Start() {
       printer_.Print("OnCommandSent", [&](JSON& j) { j.SetField("command", command ? command : JSON::Null()); });
     }));
   }
+  Track(Toast::OnShown().Subscribe(
+      [this](const std::string& text) { printer_.Print("OnToast", [&](JSON& j) { j.SetField("text", text); }); }));
   // The overlay may come and go within one frame (a screen shown without
   // waiting for it); the request is what says a transition ran.
   Track(TransitionManager::OnPendingTransition().Subscribe([this](bool pending) {

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/app_event_watcher.h"
 #include "network/session/console_network_manager.h"
+#include "notifications/toast.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
 
 namespace kx::shell {
 namespace {
@@ -89,6 +92,26 @@ TEST(SessionEventPrinterDiscoveryTest, ReportsConsolesAndTheCodesFailure) {
   EXPECT_FALSE(described->GetFieldAsBool("HasTlsCertificate", true));
   EXPECT_TRUE(first->GetField("errorCodeTest")->IsNull());
   EXPECT_EQ(lines[1], R"({"event":"OnDiscoveryCompleted","consoles":[],"errorCodeTest":{"reqState":3,"statusCode":404}})");
+}
+
+}  // namespace
+}  // namespace kx::shell
+
+namespace kx::shell {
+namespace {
+
+// A toast is what the phone shows over every screen for a moment; the event
+// stream carries its text like any other thing the player sees.
+TEST(AppEventWatcherTest, AToastIsReportedWithItsText) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  std::vector<std::string> lines;
+  SessionEventPrinter printer([&](const std::string& line) { lines.push_back(line); });
+  engine.CreateElement("Watcher")->AddComponent<AppEventWatcher>(printer);
+  driver.Step();
+  Toast::ShowToast("Restart the app to apply \"x\"");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"event":"OnToast","text":"Restart the app to apply \"x\""})");
 }
 
 }  // namespace
