@@ -51,9 +51,11 @@ void RegisterCarousel(ui::ComponentRegistry& registry) {
       .Ref("ImageLoader", &CarouselItem::ImageLoader)
       .Ref("CoverContainer", &CarouselItem::CoverContainer)
       .Ref("Button", &CarouselItem::Button);
-  for (const auto& [name, member] : overlays) {
+  for (const auto& overlayEntry : overlays) {
+    // A copy for the capture: clang does not capture structured bindings.
+    const auto member = overlayEntry.second;
     item.Custom(
-        name,
+        overlayEntry.first,
         [member](CarouselItem& c, const LightJSON::JSONPtr& json, ui::TemplateContext& ctx) {
           return ui::ReadValue(json, c.overlayTemplates.*member, ctx);
         },
