@@ -1,3 +1,4 @@
+#include "connection/pairing_code_format.h"
 #include "console_screens/console_screen_builder.h"
 
 #include <cmath>
@@ -256,7 +257,7 @@ HeaderInGame* ConsoleScreenBuilder::AddInGameHeader(Element* parent, bool gamepl
   HeaderInGame* header = made ? made->GetComponent<HeaderInGame>() : nullptr;
   if (!header) return nullptr;
   made->SetName("HeaderInGame");
-  header->DisplayPairingCode(UiManager::Instance ? PairingCodeWithHyphen(UiManager::Instance->pairingCode) : "");
+  header->DisplayPairingCode(UiManager::Instance ? ChangePairingCodeToHyphen(UiManager::Instance->pairingCode) : "");
   ui::Button* settings = header->openSettings.Get();
   if (gameplaySetup) {
     if (settings) settings->element()->SetActive(false);

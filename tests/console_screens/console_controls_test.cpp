@@ -113,13 +113,6 @@ TEST_F(PauseSliderTest, WithoutCommandAFullSlideSpringsBack) {
   EXPECT_FLOAT_EQ(slider->knobX(), 20);
 }
 
-TEST(PairingCodeText, SixDigitsGetAHyphen) {
-  EXPECT_EQ(PairingCodeWithHyphen("123456"), "123-456");
-  EXPECT_EQ(PairingCodeWithHyphen(""), "");
-  EXPECT_EQ(PairingCodeWithHyphen("12345"), "12345");
-  EXPECT_EQ(PairingCodeWithHyphen("12a456"), "12a456");
-}
-
 class KeyboardPopupTest : public ConsoleScreensTest {
  protected:
   TextFieldPopup* Open(bool isPassword) {

@@ -1,7 +1,5 @@
 #include "console_screens/header/header_in_game.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "network/protocol/json_parse_helper.h"
 #include "platform/engine/element.h"
@@ -10,12 +8,6 @@
 #include "ui/ui_manager.h"
 
 namespace kx {
-
-std::string PairingCodeWithHyphen(const std::string& pairingCode) {
-  const bool digits = pairingCode.size() == 6 &&
-                      std::all_of(pairingCode.begin(), pairingCode.end(), [](unsigned char c) { return std::isdigit(c); });
-  return digits ? pairingCode.substr(0, 3) + "-" + pairingCode.substr(3) : pairingCode;
-}
 
 void HeaderInGame::DisplayPairingCode(const std::string& pairingCode) {
   if (roomNumberCont) roomNumberCont->SetActive(!pairingCode.empty());

@@ -30,8 +30,4 @@ class HeaderInGame : public Component {
   void CancelSearchBackButton();
 };
 
-// The six digits of a pairing code shown as "123-456"; other texts as they
-// are.
-std::string PairingCodeWithHyphen(const std::string& pairingCode);
-
 }  // namespace kx
