@@ -41,8 +41,17 @@ function(kx_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kx_testing GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# kx_unoptimized_under_sanitizers(<sources...>)
+# Under the sanitizers, the given sources (relative to the calling folder) are
+# compiled without optimisation. They are the network peers and transports
+# built on Beast's composed operations: optimising those takes the compiler
+# minutes per file, while at run time they wait on sockets; the sanitizers'
+# checks are the same at -O0. Plain builds keep their optimisation.
+function(kx_unoptimized_under_sanitizers)
+  if(KX_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
 endfunction()

@@ -31,6 +31,7 @@
 #include "platform/ui/render/screen.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/ui.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
@@ -101,7 +102,7 @@ class ConsoleScreensTest : public ::testing::Test {
     std::string error;
     std::optional<ce::Scenario> parsed =
         scenario.find('{') == std::string::npos
-            ? ce::LoadScenario(std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/" + scenario, &error)
+            ? ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + scenario, &error)
             : ce::ParseScenario(scenario, &error);
     ASSERT_TRUE(parsed) << "scenario: " << error;
     ce::EmulatorConfig config;

@@ -19,6 +19,7 @@
 
 #include "json/json.h"
 #include "localization/string_table_data.h"
+#include "testing/build_paths.h"
 
 namespace kx::localization {
 namespace {
@@ -158,7 +159,7 @@ class StringTableTest : public ::testing::Test {
 };
 
 TEST(StringTableDataTest, EmbeddedTextIsTheAssetByteForByte) {
-  const std::string asset = ReadFile(std::filesystem::path(KX_BINARY_DIR) / "assets/strings/strings.json");
+  const std::string asset = ReadFile(std::filesystem::path(kx::testing::BinaryDir()) / "assets/strings/strings.json");
   ASSERT_FALSE(asset.empty());
   EXPECT_EQ(StringTableText().size(), asset.size());
   EXPECT_TRUE(StringTableText() == asset) << "the embedded copy differs from the asset";
@@ -213,7 +214,7 @@ TEST_F(StringTableTest, EveryLanguageCarriesTheEnglishMarkersAndTags) {
 }
 
 TEST_F(StringTableTest, EveryNamedIdHasAnEntry) {
-  const std::string header = ReadFile(std::filesystem::path(KX_SOURCE_DIR) / "src/localization/string_ids.h");
+  const std::string header = ReadFile(std::filesystem::path(kx::testing::SourceDir()) / "src/localization/string_ids.h");
   std::map<int, std::string> names_by_id;
   std::istringstream lines(header);
   for (std::string line; std::getline(lines, line);) {
@@ -233,7 +234,7 @@ TEST_F(StringTableTest, EveryLiteralIdInTheCodeHasAnEntry) {
   static const std::string_view kFunctions[] = {
       "GetLocalizedString", "GetEnglishLocalizedString", "FetchStringFromDatabase", "SetLocId", "SetLocID",
       "SetToggleText",      "BuildGenericLongButton",    "BuildOtherContent"};
-  const std::filesystem::path src = std::filesystem::path(KX_SOURCE_DIR) / "src";
+  const std::filesystem::path src = std::filesystem::path(kx::testing::SourceDir()) / "src";
   ASSERT_TRUE(std::filesystem::is_directory(src));
   for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
     const std::string ext = entry.path().extension().string();

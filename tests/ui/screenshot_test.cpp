@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/ui/render/headless_screen.h"
+#include "testing/build_paths.h"
 #include "ui_manager_fixture.h"
 
 namespace kx::testing {
@@ -38,7 +39,7 @@ TEST_F(UiScreenshotTest, PopupStackOverTheLanding) {
   EXPECT_TRUE(frame->closeButton->element()->ActiveInHierarchy());
   EXPECT_TRUE(popups->backgroundImage->element()->ActiveInHierarchy());
 
-  const std::filesystem::path dir = std::filesystem::path(KX_BINARY_DIR) / "ui_screenshots";
+  const std::filesystem::path dir = std::filesystem::path(kx::testing::BinaryDir()) / "ui_screenshots";
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "ui_popup_stack.png";
   ASSERT_TRUE(screen.SaveScreenshot(file.string()));

@@ -20,6 +20,7 @@
 #include "platform/storage/app_folders.h"
 #include "platform/storage/player_prefs.h"
 #include "platform/ui/templates/template_library.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 
 namespace kx {
@@ -312,7 +313,7 @@ TEST_F(AudioTest, ShippedContainersTemplate) {
   ui::RegisterUiComponents(registry);
   RegisterAudioComponents(registry);
   ui::TemplateLibrarySettings settings;
-  settings.assetsFolder = std::string(KX_BINARY_DIR) + "/assets";
+  settings.assetsFolder = std::string(kx::testing::BinaryDir()) + "/assets";
   settings.registry = &registry;
   ui::TemplateLibrary library(settings);
   AudioManager* manager = StartManager();

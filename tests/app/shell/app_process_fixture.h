@@ -23,6 +23,7 @@
 
 #include "child_process.h"
 #include "json/json.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 #include "testing/test_ports.h"
 
@@ -34,10 +35,10 @@ using LightJSON::JSON;
 using LightJSON::JSONPtr;
 namespace fs = std::filesystem;
 
-const std::string kApp = std::string(KX_BINARY_DIR) + "/src/app/shell/kinexa-controller";
-const std::string kConsole = std::string(KX_BINARY_DIR) + "/tools/console-emulator/kx-console-emulator";
-const std::string kService = std::string(KX_BINARY_DIR) + "/tools/service-emulator/kx-service-emulator";
-const std::string kScenarios = std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/";
+const std::string kApp = std::string(kx::testing::BinaryDir()) + "/src/app/shell/kinexa-controller";
+const std::string kConsole = std::string(kx::testing::BinaryDir()) + "/tools/console-emulator/kx-console-emulator";
+const std::string kService = std::string(kx::testing::BinaryDir()) + "/tools/service-emulator/kx-service-emulator";
+const std::string kScenarios = std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/";
 constexpr char kV1[] = "v1.kx.controller.discovery";
 constexpr char kV2[] = "v2.kx.controller.discovery";
 

@@ -3,6 +3,7 @@
 // discovery by broadcast and by pairing code, commands typed on stdin, and
 // the pictures a headless run writes.
 #include "app_process_fixture.h"
+#include "testing/build_paths.h"
 
 namespace kx::shell_testing {
 namespace {
@@ -228,7 +229,7 @@ TEST_F(AppProcessTest, AHeadlessScreenshotIsWritten) {
 
 TEST_F(AppProcessTest, TheGalleryHasAPictureOfEveryScreen) {
   std::vector<std::string> samples;
-  for (const auto& entry : fs::directory_iterator(std::string(KX_SOURCE_DIR) + "/assets/gallery")) {
+  for (const auto& entry : fs::directory_iterator(std::string(kx::testing::SourceDir()) + "/assets/gallery")) {
     if (entry.path().extension() == ".json") samples.push_back(entry.path().stem().string());
   }
   ASSERT_FALSE(samples.empty());

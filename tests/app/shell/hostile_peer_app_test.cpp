@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "json/json.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 
 namespace kx::shell_testing {
@@ -23,10 +24,10 @@ using namespace std::chrono_literals;
 using LightJSON::JSON;
 using LightJSON::JSONPtr;
 
-const std::string kApp = std::string(KX_BINARY_DIR) + "/src/app/shell/kinexa-controller";
-const std::string kHostile = std::string(KX_BINARY_DIR) + "/tools/hostile-console/kx-hostile-console";
-const std::string kConsole = std::string(KX_BINARY_DIR) + "/tools/console-emulator/kx-console-emulator";
-const std::string kScenarios = std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/";
+const std::string kApp = std::string(kx::testing::BinaryDir()) + "/src/app/shell/kinexa-controller";
+const std::string kHostile = std::string(kx::testing::BinaryDir()) + "/tools/hostile-console/kx-hostile-console";
+const std::string kConsole = std::string(kx::testing::BinaryDir()) + "/tools/console-emulator/kx-console-emulator";
+const std::string kScenarios = std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/";
 
 class HostilePeerAppTest : public ::testing::Test {
  protected:

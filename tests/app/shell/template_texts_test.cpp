@@ -17,6 +17,7 @@
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/widgets/text.h"
+#include "testing/build_paths.h"
 
 namespace kx::shell {
 namespace {
@@ -68,7 +69,7 @@ void LiteralTexts(const JSONPtr& node, const std::string& where, std::vector<std
 }
 
 TEST(TemplateTexts, AppTemplatesHoldNoLiteralText) {
-  const std::filesystem::path layouts = std::filesystem::path(KX_SOURCE_DIR) / "assets" / "layouts";
+  const std::filesystem::path layouts = std::filesystem::path(kx::testing::SourceDir()) / "assets" / "layouts";
   std::vector<std::string> found;
   size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(layouts)) {

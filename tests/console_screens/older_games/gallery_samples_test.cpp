@@ -15,6 +15,7 @@
 #include "network/protocol/json_parse_helper.h"
 #include "older_games_fixture.h"
 #include "platform/ui/widgets/text.h"
+#include "testing/build_paths.h"
 #include "ui/screen_builders.h"
 
 namespace kx::test {
@@ -26,7 +27,7 @@ constexpr int kLanguages = 16;
 
 std::vector<fs::path> Samples() {
   std::vector<fs::path> out;
-  for (const auto& entry : fs::directory_iterator(fs::path(KX_SOURCE_DIR) / "assets" / "gallery")) {
+  for (const auto& entry : fs::directory_iterator(fs::path(kx::testing::SourceDir()) / "assets" / "gallery")) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("older_", 0) == 0 && entry.path().extension() == ".json") out.push_back(entry.path());
   }
@@ -91,7 +92,7 @@ class GallerySamplesTest : public OlderGamesFixture {
 TEST_F(GallerySamplesTest, EverySampleFitsInEveryLanguage) {
   const std::vector<fs::path> samples = Samples();
   ASSERT_GE(samples.size(), 12u) << "the carousel, the lobby and each recap";
-  const fs::path pictures = fs::path(KX_BINARY_DIR) / "gallery" / "older_games";
+  const fs::path pictures = fs::path(kx::testing::BinaryDir()) / "gallery" / "older_games";
   fs::create_directories(pictures);
   for (const fs::path& file : samples) {
     JSONPtr sample = ReadJson(file);

@@ -15,6 +15,7 @@
 #include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/slider.h"
 #include "platform/device/system_requests.h"
+#include "testing/build_paths.h"
 #include "ui/components/icon_list.h"
 #include "ui/components/interface_components.h"
 #include "ui/ui_manager_fixture.h"
@@ -24,8 +25,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string kClip = std::string(KX_BINARY_DIR) + "/generated/media/test_clip.mp4";
-const std::string kClipSubtitles = std::string(KX_BINARY_DIR) + "/generated/media/test_clip.srt";
+const std::string kClip = std::string(kx::testing::BinaryDir()) + "/generated/media/test_clip.mp4";
+const std::string kClipSubtitles = std::string(kx::testing::BinaryDir()) + "/generated/media/test_clip.srt";
 
 VideoDescriptor Descriptor(const std::string& url) {
   VideoDescriptor descriptor;
@@ -105,7 +106,7 @@ TEST_F(VideoWidgetTest, PlaysTheClipWithTimesSliderSubtitlesAndTheViewCallback) 
   const ui::RgbaImage second = screen.Capture();
   ASSERT_EQ(first.pixels.size(), second.pixels.size());
   EXPECT_NE(first.pixels, second.pixels);
-  const std::filesystem::path dir = std::filesystem::path(KX_BINARY_DIR) / "media_screenshots";
+  const std::filesystem::path dir = std::filesystem::path(kx::testing::BinaryDir()) / "media_screenshots";
   std::filesystem::create_directories(dir);
   screen.SaveScreenshot((dir / "video_3s.png").string());
 

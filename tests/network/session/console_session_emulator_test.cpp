@@ -22,6 +22,7 @@
 #include "platform/build_settings.h"
 #include "platform/sensors/accelerometer.h"
 #include "platform/sensors/synthetic_dancer.h"
+#include "testing/build_paths.h"
 
 namespace kx {
 namespace {
@@ -53,7 +54,7 @@ ce::Scenario ScenarioOf(const std::string& json) {
 
 ce::Scenario Bundled(const std::string& name) {
   std::string error;
-  auto scenario = ce::LoadScenario(std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/" + name, &error);
+  auto scenario = ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
   EXPECT_TRUE(scenario) << error;
   return scenario ? *scenario : ce::Scenario{};
 }

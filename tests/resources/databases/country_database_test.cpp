@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "testing/build_paths.h"
+
 namespace kx {
 namespace {
 
@@ -48,7 +50,7 @@ TEST(CountryDatabase, CountryCodes) {
 }
 
 TEST(CountryDatabase, EveryRowHasItsFlagPicture) {
-  const std::filesystem::path flags = std::filesystem::path(KX_BINARY_DIR) / "assets" / "images" / "Flags";
+  const std::filesystem::path flags = std::filesystem::path(kx::testing::BinaryDir()) / "assets" / "images" / "Flags";
   for (const auto& [id, entry] : CountryDatabase::Countries()) {
     const std::string uri = CountryDatabase::GetFlagUri(id);
     ASSERT_TRUE(uri.starts_with("local://Flags/"));

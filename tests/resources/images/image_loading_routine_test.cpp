@@ -26,6 +26,7 @@
 #include "resources/images/image_uri.h"
 #include "resources/images/server/test_image_server.h"
 #include "resources/loading/manager.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 
 namespace kx::ResourceLoading {
@@ -41,7 +42,7 @@ class ImageLoadingTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(cache());
     platform::AppFolders::SetTemporaryCachePath(cache());
-    ui::SetAssetsFolder(std::string(KX_BINARY_DIR) + "/assets");
+    ui::SetAssetsFolder(std::string(kx::testing::BinaryDir()) + "/assets");
   }
   void TearDown() override {
     ui::SetAssetsFolder("");

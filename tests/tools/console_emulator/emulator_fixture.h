@@ -13,6 +13,7 @@
 #include "console_emulator/scenario.h"
 #include "phone_client.h"
 #include "platform/log/log.h"
+#include "testing/build_paths.h"
 
 namespace kx::console_emulator::test {
 
@@ -36,7 +37,7 @@ inline Scenario ScenarioOf(const std::string& json) {
 
 inline Scenario BundledScenario(const std::string& name) {
   std::string error;
-  auto scenario = LoadScenario(std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/" + name, &error);
+  auto scenario = LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
   EXPECT_TRUE(scenario) << error;
   return scenario ? *scenario : Scenario{};
 }

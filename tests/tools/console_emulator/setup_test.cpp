@@ -11,6 +11,7 @@
 #include "console_emulator/scenario.h"
 #include "json/json.h"
 #include "platform/build_settings.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 
 namespace kx::console_emulator {
@@ -89,7 +90,7 @@ TEST(CommandLine, BadArgumentsAndNonLoopbackAddressesAreRefused) {
 }
 
 TEST(Scenarios, BundledFilesLoad) {
-  std::filesystem::path folder = std::filesystem::path(KX_SOURCE_DIR) / "tools/console-emulator/scenarios";
+  std::filesystem::path folder = std::filesystem::path(kx::testing::SourceDir()) / "tools/console-emulator/scenarios";
   std::set<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".json") continue;
@@ -109,7 +110,7 @@ TEST(Scenarios, BundledFilesLoad) {
 
 TEST(Scenarios, DanceAsksForMotionBetweenItsScreens) {
   std::string error;
-  auto dance = LoadScenario(std::string(KX_SOURCE_DIR) + "/tools/console-emulator/scenarios/dance.json", &error);
+  auto dance = LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/dance.json", &error);
   ASSERT_TRUE(dance) << error;
   std::vector<StepKind> kinds;
   for (const Step& s : dance->steps) kinds.push_back(s.kind);
@@ -184,12 +185,12 @@ TEST(Scenarios, PhonesGetTheirOwnStepsAndTheCommandLineWinsOverTheConsoleBlock) 
 
 // The program: flags in, ready lines and a summary out, exit status 0.
 TEST(Program, RunsForTheGivenTimeAndWritesItsSummary) {
-  std::string program = std::string(KX_BINARY_DIR) + "/tools/console-emulator/kx-console-emulator";
+  std::string program = std::string(kx::testing::BinaryDir()) + "/tools/console-emulator/kx-console-emulator";
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   kx::testing::TempDir dir;
   std::string summary = dir.str() + "/summary.json";
   std::string command = program + " --port 0 --discovery-port 0 --control-port 0 --for 0.3 --summary-json " +
-                        summary + " --scenario " + KX_SOURCE_DIR + "/tools/console-emulator/scenarios/idle.json 2>/dev/null";
+                        summary + " --scenario " + kx::testing::SourceDir() + "/tools/console-emulator/scenarios/idle.json 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string out;

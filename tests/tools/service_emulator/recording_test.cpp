@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "emulator_fixture.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -80,7 +81,7 @@ TEST_F(RecordingTest, EveryServiceRequestIsRecordedButAdminOnesAreNot) {
 TEST(ServiceEmulatorProgram, ServesUntilSignalledAndWritesTheRecord) {
   kx::testing::TempDir dir;
   std::string record = (dir.path() / "requests.json").string();
-  std::string program = std::string(KX_BINARY_DIR) + "/tools/service-emulator/kx-service-emulator";
+  std::string program = std::string(kx::testing::BinaryDir()) + "/tools/service-emulator/kx-service-emulator";
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   posix_spawn_file_actions_t actions;

@@ -20,6 +20,7 @@
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/templates/template_library.h"
+#include "testing/build_paths.h"
 #include "ui/scroller/scroller.h"
 
 namespace kx::ui::test {
@@ -76,7 +77,7 @@ class ScrollerFixture : public ::testing::Test {
     registry.Register<RecordingItemView>("RecordingItemView");
     registry.Register<RowView>("RowView");
     TemplateLibrarySettings settings;
-    settings.assetsFolder = std::string(KX_BINARY_DIR) + "/assets";  // for the "button" animator
+    settings.assetsFolder = std::string(kx::testing::BinaryDir()) + "/assets";  // for the "button" animator
     settings.registry = &registry;
     library = std::make_unique<TemplateLibrary>(settings);
     EXPECT_TRUE(library->AddFromText("test_item", R"({

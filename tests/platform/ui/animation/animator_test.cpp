@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 #include "platform/ui/ui_fixture.h"
+#include "testing/build_paths.h"
 
 namespace kx::ui::testing {
 namespace {
@@ -17,7 +18,7 @@ AnimatorControllerPtr Parse(const char* json, std::string* errorOut = nullptr) {
 
 // The popup layer's fade, as the templates ship it.
 AnimatorControllerPtr Fade() {
-  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
+  TemplateLibrary library({std::string(kx::testing::BinaryDir()) + "/assets"});
   std::string error;
   AnimatorControllerPtr c = library.LoadController("fade", error);
   EXPECT_TRUE(c) << error;

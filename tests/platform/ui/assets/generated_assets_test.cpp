@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "testing/build_paths.h"
+
 namespace {
 
-const std::string kAssets = std::string(KX_BINARY_DIR) + "/assets/";
+const std::string kAssets = std::string(kx::testing::BinaryDir()) + "/assets/";
 
 struct Picture {
   const char* path;

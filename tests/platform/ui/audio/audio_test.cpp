@@ -10,11 +10,12 @@
 #include "platform/ui/audio/audio_device.h"
 #include "platform/ui/audio/audio_mixer.h"
 #include "platform/ui/audio/audio_source.h"
+#include "testing/build_paths.h"
 
 namespace kx::platform {
 namespace {
 
-const std::string kSounds = std::string(KX_BINARY_DIR) + "/assets/sounds/ui/";
+const std::string kSounds = std::string(kx::testing::BinaryDir()) + "/assets/sounds/ui/";
 
 // Each test opens the device its own way and closes it again.
 class AudioTest : public ::testing::Test {
@@ -88,7 +89,7 @@ TEST_F(AudioTest, MissingOrBrokenFilesGiveNoClip) {
   log::LogCapture capture;
   EXPECT_EQ(AudioClip::Load(kSounds + "no_such_sound.wav"), nullptr);
   EXPECT_TRUE(capture.Contains("no sound file"));
-  const std::string notSound = std::string(KX_SOURCE_DIR) + "/scripts/generate-assets";
+  const std::string notSound = std::string(kx::testing::SourceDir()) + "/scripts/generate-assets";
   EXPECT_EQ(AudioClip::Load(notSound), nullptr);
   EXPECT_TRUE(capture.Contains("is not a sound"));
 }

@@ -30,6 +30,7 @@
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
 #include "platform/ui/templates/theme.h"
+#include "testing/build_paths.h"
 
 extern char** environ;
 
@@ -281,7 +282,7 @@ TEST(DesktopHost, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
     EXPECT_TRUE(host.pulsing());
     driver.Step();
 
-    const fs::path shots = fs::path(KX_BINARY_DIR) / "test-output";
+    const fs::path shots = fs::path(kx::testing::BinaryDir()) / "test-output";
     fs::create_directories(shots);
     const std::string file = (shots / "desktop_window.png").string();
     ASSERT_TRUE(host.SaveScreenshot(file));

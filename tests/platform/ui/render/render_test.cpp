@@ -8,13 +8,14 @@
 #include "platform/text/text_measurer.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/ui_fixture.h"
+#include "testing/build_paths.h"
 
 namespace kx::ui::testing {
 namespace {
 
 // Screenshots are kept in the build folder for a look.
 std::string ShotPath(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(KX_BINARY_DIR) / "ui_screenshots";
+  const std::filesystem::path dir = std::filesystem::path(kx::testing::BinaryDir()) / "ui_screenshots";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }
@@ -234,7 +235,7 @@ TEST(HeadlessNotch, SafeAreaInUnits) {
 }
 
 TEST_F(RenderTest, SampleTemplatesLookRight) {
-  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
+  TemplateLibrary library({std::string(kx::testing::BinaryDir()) + "/assets"});
   Element* panel = library.Instantiate("sample_panel", root());
   ASSERT_NE(panel, nullptr) << library.lastError();
   driver.Step();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/log/log.h"
+#include "testing/build_paths.h"
 #include "testing/temp_dir.h"
 #include "platform/ui/ui_fixture.h"
 
@@ -255,14 +256,14 @@ TEST_F(TemplateTest, TemplatesFromText) {
 TEST_F(UiTest, ShippedTemplatesAllLoad) {
   const std::set<std::string> kEngineTemplates = {"popup_frame", "sample_button", "sample_chip", "sample_panel",
                                                   "transition_overlay"};
-  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
+  TemplateLibrary library({std::string(kx::testing::BinaryDir()) + "/assets"});
   size_t count = 0;
   size_t engineTemplatesSeen = 0;
   for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::string(KX_BINARY_DIR) + "/assets/layouts")) {
+       std::filesystem::recursive_directory_iterator(std::string(kx::testing::BinaryDir()) + "/assets/layouts")) {
     if (entry.path().extension() != ".json") continue;
     const std::filesystem::path relative =
-        std::filesystem::relative(entry.path(), std::string(KX_BINARY_DIR) + "/assets/layouts");
+        std::filesystem::relative(entry.path(), std::string(kx::testing::BinaryDir()) + "/assets/layouts");
     std::string error;
     if (relative.begin()->string() == "animators") {
       EXPECT_TRUE(library.LoadController(relative.stem().string(), error)) << error;
