@@ -102,7 +102,8 @@ class ConsoleScreensTest : public ::testing::Test {
     std::string error;
     std::optional<ce::Scenario> parsed =
         scenario.find('{') == std::string::npos
-            ? ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + scenario, &error)
+            ? ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + scenario,
+                               &error)
             : ce::ParseScenario(scenario, &error);
     ASSERT_TRUE(parsed) << "scenario: " << error;
     ce::EmulatorConfig config;

@@ -214,7 +214,8 @@ TEST_F(StringTableTest, EveryLanguageCarriesTheEnglishMarkersAndTags) {
 }
 
 TEST_F(StringTableTest, EveryNamedIdHasAnEntry) {
-  const std::string header = ReadFile(std::filesystem::path(kx::testing::SourceDir()) / "src/localization/string_ids.h");
+  const std::string header =
+      ReadFile(std::filesystem::path(kx::testing::SourceDir()) / "src/localization/string_ids.h");
   std::map<int, std::string> names_by_id;
   std::istringstream lines(header);
   for (std::string line; std::getline(lines, line);) {

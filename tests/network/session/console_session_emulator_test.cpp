@@ -54,7 +54,8 @@ ce::Scenario ScenarioOf(const std::string& json) {
 
 ce::Scenario Bundled(const std::string& name) {
   std::string error;
-  auto scenario = ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
+  auto scenario =
+      ce::LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
   EXPECT_TRUE(scenario) << error;
   return scenario ? *scenario : ce::Scenario{};
 }

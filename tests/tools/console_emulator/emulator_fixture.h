@@ -37,7 +37,8 @@ inline Scenario ScenarioOf(const std::string& json) {
 
 inline Scenario BundledScenario(const std::string& name) {
   std::string error;
-  auto scenario = LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
+  auto scenario =
+      LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/" + name, &error);
   EXPECT_TRUE(scenario) << error;
   return scenario ? *scenario : Scenario{};
 }

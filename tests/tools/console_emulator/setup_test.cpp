@@ -110,7 +110,8 @@ TEST(Scenarios, BundledFilesLoad) {
 
 TEST(Scenarios, DanceAsksForMotionBetweenItsScreens) {
   std::string error;
-  auto dance = LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/dance.json", &error);
+  auto dance =
+      LoadScenario(std::string(kx::testing::SourceDir()) + "/tools/console-emulator/scenarios/dance.json", &error);
   ASSERT_TRUE(dance) << error;
   std::vector<StepKind> kinds;
   for (const Step& s : dance->steps) kinds.push_back(s.kind);
@@ -190,7 +191,8 @@ TEST(Program, RunsForTheGivenTimeAndWritesItsSummary) {
   kx::testing::TempDir dir;
   std::string summary = dir.str() + "/summary.json";
   std::string command = program + " --port 0 --discovery-port 0 --control-port 0 --for 0.3 --summary-json " +
-                        summary + " --scenario " + kx::testing::SourceDir() + "/tools/console-emulator/scenarios/idle.json 2>/dev/null";
+                        summary + " --scenario " + kx::testing::SourceDir() +
+                        "/tools/console-emulator/scenarios/idle.json 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
   std::string out;
