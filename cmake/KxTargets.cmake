@@ -41,6 +41,12 @@ function(kx_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kx_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  # Under the sanitizers the tests' own code is compiled without optimisation:
+  # it is half of such a build's compile time, and the code it checks keeps
+  # its optimisation.
+  if(KX_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
