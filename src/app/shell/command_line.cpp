@@ -269,7 +269,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
   if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile || o.scriptFile)) {
     return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
-  if (o.scriptFile && !o.headless) return fail("--script needs --headless");
   if (o.realTime && !o.headless) return fail("--real-time goes with --headless");
   if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
@@ -318,8 +317,8 @@ an explicit URL reaches further.
                              folder per language
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
-  --script FILE              with --headless: play the player's script FILE
-                             (below), then end the run
+  --script FILE              play the player's script FILE (below), then end
+                             the run; in the window a person can join in
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text

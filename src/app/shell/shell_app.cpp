@@ -199,11 +199,16 @@ int RunShell(const ShellOptions& options) {
   // Printed with --events; a script waits on its lines either way.
   auto printer = std::make_unique<SessionEventPrinter>(nullptr, options.events);
   ReportingVibration vibration(*printer);
+  // The window, made before the scene so that a script can type into its
+  // keyboard and take its pictures; it opens when it runs.
+  std::unique_ptr<ui::DesktopHost> host;
   if (options.headless) {
     screen = std::make_unique<ui::HeadlessScreen>(options.desktop.logicalWidth, options.desktop.logicalHeight,
                                                   options.desktop.safeAreaInsets);
     ui::TouchKeyboard::Install(&keyboard);
     platform::Vibration::Install(&vibration);
+  } else {
+    host = std::make_unique<ui::DesktopHost>(options.desktop);
   }
   printer->FollowSystemRequests();
   printer->FollowStatistics();
@@ -227,6 +232,9 @@ int RunShell(const ShellOptions& options) {
     if (options.headless) {
       playerHooks.keyboard = &keyboard;
       playerHooks.takeScreenshot = [&](const std::string& file) { return screen && screen->SaveScreenshot(file); };
+    } else {
+      playerHooks.keyboard = &host->keyboard();
+      playerHooks.takeScreenshot = [&](const std::string& file) { return host->isOpen() && host->SaveScreenshot(file); };
     }
     ScriptPlayer* player = shell->AddComponent<ScriptPlayer>(ScriptPlayerSettings{}, std::move(playerHooks));
     for (ScriptStep& step : script.steps) player->Enqueue(std::move(step), /*fromFile=*/true);
@@ -247,9 +255,11 @@ int RunShell(const ShellOptions& options) {
   const bool virtualClock =
       options.headless && !options.realTime && !options.UsesNetwork() &&
       (options.forSeconds || options.screenshotFile || options.scriptFile);
-  if (!options.headless) {
-    ui::DesktopHost host(options.desktop);
-    if (!host.Run(*engine)) {
+  if (host) {
+    const bool ran = host->Run(*engine);
+    // The window goes first, as it detached from the engine when it stopped.
+    host.reset();
+    if (!ran) {
       PrintError("no window could be opened (no display?); try --headless");
       return 1;
     }

@@ -145,5 +145,18 @@ TEST_F(ScriptPlayerTest, UntilReadsEachEventOnceInOrderAndMatchesItsFields) {
   EXPECT_EQ(failure_, "t.txt:1: until OnThing n=1 0.5: no OnThing n=1 within 0.5 s; shown: no screen");
 }
 
+// Array elements are read by index; an index past the end, or one that is
+// not a number, matches nothing (and does not throw).
+TEST_F(ScriptPlayerTest, UntilReadsArrayElementsByIndex) {
+  printer_.Print("OnFound", [](LightJSON::JSON& j) {
+    j.SetField("consoles", LightJSON::JSON::TryParse(R"([{"DisplayName":"Living room"},{"DisplayName":"Den"}])"));
+  });
+  for (const char* missing : {"consoles.2.DisplayName=Den", "consoles.x.DisplayName=Den",
+                              "consoles.99999999999.DisplayName=Den", "consoles.-1.DisplayName=Den"}) {
+    EXPECT_FALSE(Play(std::string("until OnFound ") + missing + " 0.2\n")) << missing;
+  }
+  EXPECT_TRUE(Play("until OnFound consoles.1.DisplayName=Den consoles.0.DisplayName=\"Living room\"\n")) << failure_;
+}
+
 }  // namespace
 }  // namespace kx::shell

@@ -10,8 +10,9 @@ DesktopKeyboard::~DesktopKeyboard() {
   if (active_) SDL_StopTextInput();
 }
 
-void DesktopKeyboard::Open(const std::string& text, KeyboardLayout, bool secure) {
+void DesktopKeyboard::Open(const std::string& text, KeyboardLayout layout, bool secure) {
   text_ = text;
+  layout_ = layout;
   opened_ = text;
   composition_.clear();
   secure_ = secure;
@@ -28,12 +29,39 @@ void DesktopKeyboard::Close() {
   SDL_StopTextInput();
 }
 
-void DesktopKeyboard::Append(const char* utf8) {
-  for (const char* p = utf8; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
+void DesktopKeyboard::Append(std::string_view utf8) {
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) continue;
-    text_.push_back(*p);
+    text_.push_back(ch);
   }
+}
+
+bool DesktopKeyboard::Type(std::string_view text) {
+  if (!active_) return false;
+  Append(text);
+  return true;
+}
+
+bool DesktopKeyboard::Backspace() {
+  if (!active_) return false;
+  if (composition_.empty()) EraseLastCharacter(text_);
+  return true;
+}
+
+bool DesktopKeyboard::PressDone() {
+  if (!active_) return false;
+  done_ = true;
+  Close();
+  return true;
+}
+
+bool DesktopKeyboard::Cancel() {
+  if (!active_) return false;
+  canceled_ = true;
+  text_ = opened_;
+  Close();
+  return true;
 }
 
 bool DesktopKeyboard::HandleEvent(const SDL_Event& event) {
@@ -49,18 +77,15 @@ bool DesktopKeyboard::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
-          if (composition_.empty()) EraseLastCharacter(text_);
+          Backspace();
           return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-          done_ = true;
-          Close();
+          PressDone();
           return true;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
-          canceled_ = true;
-          text_ = opened_;
-          Close();
+          Cancel();
           return true;
         case SDLK_v:
           if (event.key.keysym.mod & KMOD_CTRL) {

@@ -7,18 +7,19 @@
 // is single line.
 //
 // The host passes every SDL event to HandleEvent first; the keyboard eats
-// the ones it used while open.
+// the ones it used while open. A scripted player types and presses keys
+// through the same actions as those keys (IPlayableKeyboard).
 #pragma once
 
 #include <string>
 
-#include "platform/ui/widgets/touch_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 
 union SDL_Event;
 
 namespace kx::ui {
 
-class DesktopKeyboard final : public ITouchKeyboard {
+class DesktopKeyboard final : public IPlayableKeyboard {
  public:
   ~DesktopKeyboard() override;
 
@@ -29,7 +30,14 @@ class DesktopKeyboard final : public ITouchKeyboard {
   bool done() const override { return done_; }
 
   bool canceled() const { return canceled_; }
-  bool secure() const { return secure_; }
+  bool secure() const override { return secure_; }
+  KeyboardLayout layout() const override { return layout_; }
+  // What Backspace, Return and Escape do; Type takes what SDL_TEXTINPUT
+  // would (control characters dropped).
+  bool Type(std::string_view text) override;
+  bool Backspace() override;
+  bool PressDone() override;
+  bool Cancel() override;
   // Text the input method is composing (not yet part of text()).
   const std::string& composition() const { return composition_; }
 
@@ -37,11 +45,12 @@ class DesktopKeyboard final : public ITouchKeyboard {
   bool HandleEvent(const SDL_Event& event);
 
  private:
-  void Append(const char* utf8);
+  void Append(std::string_view utf8);
 
   std::string text_;
   std::string opened_;
   std::string composition_;
+  KeyboardLayout layout_ = KeyboardLayout::Default;
   bool secure_ = false;
   bool active_ = false;
   bool done_ = false;

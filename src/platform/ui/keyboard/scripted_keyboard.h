@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/widgets/touch_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 
 namespace kx::ui {
 
-class ScriptedKeyboard final : public ITouchKeyboard {
+class ScriptedKeyboard final : public IPlayableKeyboard {
  public:
   void Open(const std::string& text, KeyboardLayout layout, bool secure) override;
   void Close() override;
@@ -28,15 +28,15 @@ class ScriptedKeyboard final : public ITouchKeyboard {
   bool done() const override { return done_; }
 
   // Player actions; ignored (false) while the keyboard is closed.
-  bool Type(std::string_view text);
+  bool Type(std::string_view text) override;
   // Removes the last character (a whole UTF-8 sequence).
-  bool Backspace();
-  bool PressDone();
-  bool Cancel();
+  bool Backspace() override;
+  bool PressDone() override;
+  bool Cancel() override;
 
   bool canceled() const { return canceled_; }
-  KeyboardLayout layout() const { return layout_; }
-  bool secure() const { return secure_; }
+  KeyboardLayout layout() const override { return layout_; }
+  bool secure() const override { return secure_; }
   int openCount() const { return openCount_; }
   int closeCount() const { return closeCount_; }
 
