@@ -201,7 +201,7 @@ void AppEventWatcher::WatchKeyboard() {
     keyboardText_ = keyboard->text();
     // The window's keyboard as well as the headless one: a password typed
     // in the window must not reach a line either.
-    auto* playable = dynamic_cast<ui::IPlayableKeyboard*>(keyboard);
+    auto* playable = dynamic_cast<ui::PlayableKeyboard*>(keyboard);
     keyboardSecure_ = playable && playable->secure();
     printer_.Print("OnKeyboardOpened", [&](JSON& j) {
       j.SetField("text", shownText(keyboardText_));

@@ -289,7 +289,7 @@ ScriptPlayer::Progress ScriptPlayer::TargetStep(double now) {
 
 ScriptPlayer::Progress ScriptPlayer::KeyboardStep(double now) {
   const ScriptStep& step = current_.step;
-  ui::IPlayableKeyboard* keyboard = hooks_.keyboard;
+  ui::PlayableKeyboard* keyboard = hooks_.keyboard;
   if (!keyboard) return Fail("there is no touch keyboard here");
   if (!keyboard->active()) {
     if (now - startedAt_ + kTimeSlack < settings_.targetWaitSeconds) return Progress::Running;

@@ -117,6 +117,7 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
   udp.localAddress = options.lan ? "0.0.0.0" : "127.0.0.1";
   udp.localPort = options.discoveryLocalPort;
   udp.destinationPort = options.discoveryPort;
+  udp.roundLength = std::chrono::milliseconds(static_cast<int64_t>(options.discoveryRoundSeconds * 1000));
   settings.discovery.udp = udp;
   settings.relay.listenAddress = options.lan ? "0.0.0.0" : "127.255.255.255";
   settings.relay.listenPort = options.discoveryPort;

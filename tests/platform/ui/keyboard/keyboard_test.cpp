@@ -107,7 +107,7 @@ TEST(DesktopKeyboard, TypesFromSdlTextEventsReturnIsDoneEscapeCancels) {
 // same filtering, the same closing keys, and nothing while it is closed.
 TEST(DesktopKeyboard, PlayerActionsActLikeTheKeysTheyStandFor) {
   DesktopKeyboard keyboard;
-  IPlayableKeyboard& played = keyboard;
+  PlayableKeyboard& played = keyboard;
   EXPECT_FALSE(played.Type("x"));
   EXPECT_FALSE(played.PressDone());
 
