@@ -2,8 +2,8 @@
 // when the native library is loaded: the locale plug-in, the vibrator, the
 // platform discovery plug-in, the mobile toolkit, network reachability, the
 // Wi-Fi settings, the browser, quitting, the device's details, the push
-// plug-in behind NotificationsManager and the system toast. The accelerometer
-// source asks AndroidAccelerometerMaxRange for the sensor's range.
+// plug-in behind NotificationsManager, the system toast, the on-screen
+// keyboard and the accelerometer (whose range is AndroidAccelerometerMaxRange).
 //
 // Threading: InstallAndroidPlatform on the thread that loads the library,
 // before the engine starts.
