@@ -14,12 +14,14 @@
 #include "platform/android/android_system.h"
 #include "platform/android/android_toast.h"
 #include "platform/android/android_touch_keyboard.h"
+#include "platform/android/android_video_player.h"
 #include "platform/android/android_vibration.h"
 #include "platform/android/jni_support.h"
 #include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
 #include "platform/sensors/accelerometer.h"
 #include "platform/ui/widgets/touch_keyboard.h"
+#include "platform/video/video_player_interface.h"
 
 namespace kx::platform::android {
 
@@ -48,6 +50,7 @@ void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env) {
   static AndroidTouchKeyboard keyboard;
   ui::TouchKeyboard::Install(&keyboard);
   SetAccelerometer(std::make_shared<AndroidAccelerometer>());
+  video::VideoPlayerFactorySlot::Install([] { return std::make_unique<AndroidVideoPlayer>(); });
 }
 
 float AndroidAccelerometerMaxRange() {

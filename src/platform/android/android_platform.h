@@ -3,7 +3,9 @@
 // platform discovery plug-in, the mobile toolkit, network reachability, the
 // Wi-Fi settings, the browser, quitting, the device's details, the push
 // plug-in behind NotificationsManager, the system toast, the on-screen
-// keyboard and the accelerometer (whose range is AndroidAccelerometerMaxRange).
+// keyboard, the accelerometer (whose range is AndroidAccelerometerMaxRange)
+// and the video player. Sound needs nothing here: SDL's audio, which the
+// desktop uses too, has its own Android output.
 //
 // Threading: InstallAndroidPlatform on the thread that loads the library,
 // before the engine starts.

@@ -11,6 +11,7 @@
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
 #include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
+#include "platform/android/android_accelerometer.h"
 #include "platform/android/android_accelerometer_caps.h"
 #include "platform/android/android_activity.h"
 #include "platform/android/android_discovery_agent_plugin.h"
@@ -18,7 +19,9 @@
 #include "platform/android/android_mobile_toolkit.h"
 #include "platform/android/android_platform.h"
 #include "platform/android/android_sdk_bridge.h"
+#include "platform/android/android_touch_keyboard.h"
 #include "platform/android/android_vibration.h"
+#include "platform/android/android_video_player.h"
 
 namespace kx::testing {
 namespace {
@@ -140,7 +143,14 @@ TEST_F(PluginsTest, InstallingThePlatformPutsThePhonesFacilitiesInPlace) {
   EXPECT_EQ(CrvmobileToolkit::instance().NetworkCountry(), "FR");
   EXPECT_FLOAT_EQ(AndroidAccelerometerMaxRange(), 39.2266f);
   EXPECT_NE(Calls().find("vibrate:25"), std::string::npos) << Calls();
+  EXPECT_NE(dynamic_cast<AndroidTouchKeyboard*>(ui::TouchKeyboard::Current()), nullptr);
+  EXPECT_NE(dynamic_cast<AndroidAccelerometer*>(platform::GetAccelerometer().get()), nullptr);
+  ASSERT_TRUE(video::VideoPlayerFactorySlot::Current());
+  EXPECT_NE(dynamic_cast<AndroidVideoPlayer*>(video::VideoPlayerFactorySlot::Current()().get()), nullptr);
 
+  ui::TouchKeyboard::Install(nullptr);
+  platform::SetAccelerometer(nullptr);
+  video::VideoPlayerFactorySlot::Install(nullptr);
   platform::SetLocaleInfo(nullptr);
   platform::Vibration::Install(nullptr);
   CrvmobileToolkit::SetPluginFactory(nullptr);

@@ -19,6 +19,7 @@ public final class Recorder {
     networkType = 1;
     android.hardware.SensorManager.reset();
     android.view.inputmethod.InputMethodManager.shown = null;
+    android.media.MediaPlayer.current = null;
   }
 
   public static synchronized void setNetworkType(int type) { networkType = type; }
