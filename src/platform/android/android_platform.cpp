@@ -6,6 +6,7 @@
 #include "notifications/toast.h"
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
 #include "platform/android/android_accelerometer.h"
+#include "platform/android/android_app_folders.h"
 #include "platform/android/android_accelerometer_caps.h"
 #include "platform/android/android_discovery_agent_plugin.h"
 #include "platform/android/android_locale_info.h"
@@ -27,6 +28,7 @@ namespace kx::platform::android {
 
 void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env) {
   SetJavaVm(vm, env);
+  InstallAndroidAppFolders();
   SetLocaleInfo(std::make_shared<AndroidLocaleInfo>());
   static AndroidVibration vibration;
   Vibration::Install(&vibration);

@@ -11,6 +11,7 @@
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
 #include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
+#include "platform/storage/app_folders.h"
 #include "platform/android/android_accelerometer.h"
 #include "platform/android/android_accelerometer_caps.h"
 #include "platform/android/android_activity.h"
@@ -151,6 +152,7 @@ TEST_F(PluginsTest, InstallingThePlatformPutsThePhonesFacilitiesInPlace) {
   ui::TouchKeyboard::Install(nullptr);
   platform::SetAccelerometer(nullptr);
   video::VideoPlayerFactorySlot::Install(nullptr);
+  platform::AppFolders::Reset();
   platform::SetLocaleInfo(nullptr);
   platform::Vibration::Install(nullptr);
   CrvmobileToolkit::SetPluginFactory(nullptr);

@@ -22,6 +22,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
+#include "platform/storage/app_folders.h"
 #include "platform/sensors/accelerometer.h"
 #include "platform/ui/widgets/touch_keyboard.h"
 #include "platform/video/video_player_interface.h"
@@ -205,6 +206,7 @@ TEST_F(PushTest, TheInstalledPlatformGivesTheFacadeThePlugInAndToastsTheSystemTo
   ui::TouchKeyboard::Install(nullptr);
   platform::SetAccelerometer(nullptr);
   video::VideoPlayerFactorySlot::Install(nullptr);
+  platform::AppFolders::Reset();
 }
 
 TEST_F(PushTest, AToastWithoutAnActivityIsSkipped) {

@@ -16,5 +16,12 @@ public class Context {
     return null;
   }
 
+  public java.io.File getFilesDir() {
+    Recorder.record("getFilesDir", "");
+    return new java.io.File("/data/user/0/com.corvana.kinexa.phone/files");
+  }
+
+  public java.io.File getCacheDir() { return new java.io.File("/data/user/0/com.corvana.kinexa.phone/cache"); }
+
   public void startActivity(Intent intent) { Recorder.record("startActivity", intent.toString()); }
 }
