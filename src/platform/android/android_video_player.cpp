@@ -240,7 +240,12 @@ void AndroidVideoPlayer::Tick(double) {
     ScopedJniEnv env;
     const std::optional<int> position =
         env ? CallInt(env.get(), static_cast<jobject>(helper_.get()), {"position", "()I"}) : std::nullopt;
-    if (position) time_ = std::clamp(*position / 1000.0, 0.0, length_ > 0 ? length_ : *position / 1000.0);
+    if (!position) {
+      Fail("The phone's media player refused position");
+    } else {
+      time_ = std::max(0.0, *position / 1000.0);
+      if (length_ > 0) time_ = std::min(time_, length_);
+    }
   }
   const bool prepared = std::exchange(justPrepared_, false);
   const bool seekCompleted = std::exchange(seekCompleted_, false);
