@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "jvm_fixture.h"
 #include "platform/android/android_activity.h"
 #include "platform/android/java_calls.h"
+#include "platform/build_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
@@ -51,10 +53,10 @@ class SensorsTest : public JvmTest {
 TEST_F(SensorsTest, ReadingsFromTheServiceThreadMakeTheNextFramesList) {
   AndroidAccelerometer accelerometer;
   ASSERT_TRUE(accelerometer.started());
-  EXPECT_EQ(Calls(),
-            "getSystemService:sensor\n"
-            "getDefaultSensor:1\n"
-            "registerListener:10000");
+  EXPECT_EQ(Calls(), "getSystemService:sensor\n"
+                     "getDefaultSensor:1\n"
+                     "registerListener:" +
+                         std::to_string(1000000 / build::KX_ACCEL_SAMPLE_RATE_HZ));
   driver.Step();
   EXPECT_TRUE(accelerometer.FrameReadings().empty());
   // Upright, then lying face up, then a shake to the right.
