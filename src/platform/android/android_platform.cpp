@@ -20,6 +20,7 @@
 #include "platform/android/jni_support.h"
 #include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
+#include "platform/locale/time_zone.h"
 #include "platform/sensors/accelerometer.h"
 #include "platform/ui/widgets/touch_keyboard.h"
 #include "platform/video/video_player_interface.h"
@@ -30,6 +31,7 @@ void InstallAndroidPlatform(JavaVM* vm, JNIEnv* env) {
   SetJavaVm(vm, env);
   InstallAndroidAppFolders();
   SetLocaleInfo(std::make_shared<AndroidLocaleInfo>());
+  SetTimeZoneProvider(&AndroidTimeZoneId);
   static AndroidVibration vibration;
   Vibration::Install(&vibration);
   InstallDiscoveryAgentPluginHost();

@@ -22,6 +22,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
+#include "platform/locale/time_zone.h"
 #include "platform/storage/app_folders.h"
 #include "platform/sensors/accelerometer.h"
 #include "platform/ui/widgets/touch_keyboard.h"
@@ -207,6 +208,7 @@ TEST_F(PushTest, TheInstalledPlatformGivesTheFacadeThePlugInAndToastsTheSystemTo
   platform::SetAccelerometer(nullptr);
   video::VideoPlayerFactorySlot::Install(nullptr);
   platform::AppFolders::Reset();
+  platform::SetTimeZoneProvider(nullptr);
 }
 
 TEST_F(PushTest, AToastWithoutAnActivityIsSkipped) {
