@@ -191,7 +191,10 @@ int RunShell(const ShellOptions& options) {
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+#if !defined(__ANDROID__)
+  // On the phone the library's loading installed the phone's own.
   platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
+#endif
   auto engine = std::make_unique<Engine>();
   // The headless phone: its screen (for layout, touches and pictures), a
   // touch keyboard and a vibration motor that report what they do.

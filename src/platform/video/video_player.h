@@ -7,10 +7,8 @@
 // kFrameWaitSeconds), so a run on a virtual clock shows the same pictures as
 // one in real time.
 //
-// Events (frame thread): OnPrepared once the video is open (Length() known),
-// OnSeekCompleted after Seek, OnEndReached when the last picture has been
-// shown, OnError(text) when the file cannot be opened or decoded. Stop
-// interrupts an open or a read in progress.
+// Events as IVideoPlayer says. Stop interrupts an open or a read in
+// progress.
 //
 // The video's sound is not played.
 //
@@ -22,12 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/event.h"
-#include "platform/ui/render/texture.h"
+#include "platform/video/video_player_interface.h"
 
 namespace kx::video {
 
-class VideoPlayer {
+class VideoPlayer final : public IVideoPlayer {
  public:
   static constexpr double kFrameWaitSeconds = 0.5;
   // How long a frame waits for the video to open (a slow source is then
@@ -36,34 +33,24 @@ class VideoPlayer {
   static constexpr size_t kQueuedFrames = 6;
 
   VideoPlayer();
-  ~VideoPlayer();
+  ~VideoPlayer() override;
   VideoPlayer(const VideoPlayer&) = delete;
   VideoPlayer& operator=(const VideoPlayer&) = delete;
 
-  // Opens `url` (a file path, or "file://" + path) and plays it from the
-  // start; a video already loaded is stopped first.
-  void Play(const std::string& url);
-  void Pause();
-  void Resume();
-  // Unloads the video; the picture is kept until the next Play.
-  void Stop();
-  void Seek(double seconds);
+  void Play(const std::string& url) override;
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+  void Seek(double seconds) override;
 
-  bool IsLoaded() const;
-  bool IsPlaying() const;
-  bool IsPrepared() const;
-  // Seconds from the start: of the picture shown, and of the whole video.
-  double Time() const;
-  double Length() const;
-  // The current picture (the same texture, updated in place).
-  const ui::TexturePtr& Picture() const { return picture_; }
+  bool IsLoaded() const override;
+  bool IsPlaying() const override;
+  bool IsPrepared() const override;
+  double Time() const override;
+  double Length() const override;
+  const ui::TexturePtr& Picture() const override { return picture_; }
 
-  void Tick(double deltaSeconds);
-
-  Event<> OnPrepared;
-  Event<> OnSeekCompleted;
-  Event<> OnEndReached;
-  Event<const std::string&> OnError;
+  void Tick(double deltaSeconds) override;
 
   struct Shared;
 
