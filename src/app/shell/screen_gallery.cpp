@@ -125,9 +125,10 @@ bool Show(UiManager& ui, const JSONPtr& spec, std::string& error) {
   return false;
 }
 
-// Back to the landing screen alone.
+// Back to the landing screen alone. The app popup closes with its fade: at
+// once, the layer would stay shown, dimming every later page.
 void Reset(UiManager& ui) {
-  ui.DisplayAppPopupScreen(nullptr, 0, true);
+  ui.DisplayAppPopupScreen(nullptr, 0, false);
   ui.DisplayGamePopupScreen(nullptr);
   ui.DisplayWaitingScreen(nullptr);
   ui.DisplayLanding(true);
@@ -184,14 +185,14 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
     scene.onBuilt = [&ui](StartScene& built) { ui = built.ui; };
     LoadStartScene(*engine, std::move(scene));
     for (int i = 0; i < kStartFrames && !ui; ++i) driver.Step();
-    driver.StepSeconds(settings.settleSeconds);
+    if (ui) ui::StepUntilSettled(driver, ui->rootElement(), "start scene", settings.settle);
     for (const GallerySample& sample : samples) {
       GalleryPage page;
       page.sample = sample.name;
       if (!ui || UiManager::Instance != ui) {
         page.error = "no screen manager";
       } else if (Show(*ui, sample.spec, page.error)) {
-        driver.StepSeconds(settings.settleSeconds);
+        ui::StepUntilSettled(driver, ui->rootElement(), language.empty() ? sample.name : sample.name + " (" + language + ")", settings.settle);
         ui::Canvas::ForceUpdateCanvases();
         page.problems = ui::FindTextProblems(ui->rootElement());
         if (!outputDir.empty()) {
@@ -199,7 +200,7 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
           if (!screen.SaveScreenshot(file)) page.error = "cannot write " + file;
         }
         Reset(*ui);
-        driver.StepSeconds(settings.settleSeconds);
+        ui::StepUntilSettled(driver, ui->rootElement(), "back to the landing screen", settings.settle);
       }
       pages.push_back(std::move(page));
     }

@@ -26,6 +26,8 @@ void AccelerometerHandler::OnDestroy() {
 
 float AccelerometerHandler::accelMaxRange() { return platform::GetAccelerometer()->MaximumRange(); }
 
+void AccelerometerHandler::OnApplicationPause(bool paused) { platform::GetAccelerometer()->OnApplicationPause(paused); }
+
 void AccelerometerHandler::StartAccelerometer() {
   _shouldStartAccelerometer = true;
   _numberOfAccelsSent = 0;

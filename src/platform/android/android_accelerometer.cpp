@@ -17,6 +17,9 @@ namespace kx::platform::android {
 struct AndroidAccelerometer::Queue {
   std::mutex mutex;
   std::deque<AccelerometerReading> readings;
+  // Off while paused: the service may still deliver a reading it took
+  // before the listener was unregistered.
+  bool accepting = true;
 };
 
 namespace {
@@ -32,6 +35,7 @@ void JNICALL OnReadingNative(JNIEnv*, jclass, jlong handle, jfloat x, jfloat y, 
   std::shared_ptr<AndroidAccelerometer::Queue> queue = Queues().Find(handle);
   if (!queue) return;
   std::lock_guard lock(queue->mutex);
+  if (!queue->accepting) return;
   if (queue->readings.size() >= AndroidAccelerometer::kMaxQueued) queue->readings.pop_front();
   queue->readings.push_back({-x / kStandardGravity, -y / kStandardGravity, -z / kStandardGravity});
 }
@@ -54,21 +58,53 @@ AndroidAccelerometer::AndroidAccelerometer(const std::string& listenerClass) : q
   jvalue args[2];
   args[0].j = handle_;
   listener_ = NewJavaObject(env.get(), static_cast<jclass>(cls.get()), "(J)V", args, "AccelerometerListener");
+  if (!Start()) log::Error("[Android] AndroidAccelerometer - The sensor service gives no accelerometer readings");
+}
+
+AndroidAccelerometer::~AndroidAccelerometer() {
+  Queues().Remove(handle_);
+  Stop();
+}
+
+bool AndroidAccelerometer::Start() {
+  ScopedJniEnv env;
+  if (!env || !listener_) return false;
   GlobalRef activity = CurrentActivity(env.get());
-  if (!listener_ || !activity) return;
+  if (!activity) return false;
+  jvalue args[2];
   args[0].l = static_cast<jobject>(activity.get());
   args[1].i = static_cast<jint>(1e6 / build::KX_ACCEL_SAMPLE_RATE_HZ);
   started_ = CallBool(env.get(), static_cast<jobject>(listener_.get()), {"start", "(Landroid/content/Context;I)Z"},
                       args)
                  .value_or(false);
-  if (!started_) log::Error("[Android] AndroidAccelerometer - The sensor service gives no accelerometer readings");
+  return started_;
 }
 
-AndroidAccelerometer::~AndroidAccelerometer() {
-  Queues().Remove(handle_);
+void AndroidAccelerometer::Stop() {
+  started_ = false;
   if (!listener_) return;
   ScopedJniEnv env;
   if (env) CallVoid(env.get(), static_cast<jobject>(listener_.get()), {"stop", "()V"});
+}
+
+void AndroidAccelerometer::OnApplicationPause(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  {
+    std::lock_guard lock(queue_->mutex);
+    queue_->readings.clear();
+    queue_->accepting = !paused;
+  }
+  // The frame's list was taken before the pause.
+  frameReadings_.clear();
+  frame_ = -1;
+  if (paused) {
+    // Only a listener that ran before is registered again on return.
+    restart_ = started_;
+    Stop();
+  } else if (restart_ && !Start()) {
+    log::Error("[Android] AndroidAccelerometer - The sensor service refused the accelerometer on return");
+  }
 }
 
 std::vector<AccelerometerReading> AndroidAccelerometer::FrameReadings() {

@@ -14,11 +14,16 @@
 // exception while starting leaves the source without readings (logged);
 // MaximumRange is then 0, as the plug-in's failure is.
 //
-// Threading: construction, FrameReadings, MaximumRange and destruction on
-// the frame thread; the listener's callback on the sensor service's thread
-// only appends to the queue under its lock. Owns the listener's global
-// reference; destruction unregisters it, and a reading still on its way
-// finds no queue.
+// While the app is in the background the listener is unregistered, so the
+// sensor is off; on return it is registered again. Readings queued before
+// the pause, or still on their way when it came, are dropped rather than
+// handed to the first frame after the return as if they were current.
+//
+// Threading: construction, FrameReadings, MaximumRange, OnApplicationPause
+// and destruction on the frame thread; the listener's callback on the
+// sensor service's thread only appends to the queue under its lock. Owns the
+// listener's global reference; destruction unregisters it, and a reading
+// still on its way finds no queue.
 #pragma once
 
 #include <memory>
@@ -46,17 +51,24 @@ class AndroidAccelerometer final : public IAccelerometer {
 
   std::vector<AccelerometerReading> FrameReadings() override;
   float MaximumRange() override;
+  void OnApplicationPause(bool paused) override;
 
-  // The service accepted the listener.
+  // The service accepted the listener (and it is not paused).
   bool started() const { return started_; }
 
   struct Queue;
 
  private:
+  // Registers the listener with the sensor service; false when refused.
+  bool Start();
+  void Stop();
+
   std::shared_ptr<Queue> queue_;
   jlong handle_ = 0;
   GlobalRef listener_;
   bool started_ = false;
+  bool paused_ = false;
+  bool restart_ = false;
   float range_ = 0;
   int64_t frame_ = -1;
   std::vector<AccelerometerReading> frameReadings_;

@@ -1,22 +1,25 @@
 // The accelerometer from the sensor service's stand-in: readings delivered
 // on the service's own thread arrive in the next frame's list, converted to
 // the app's unit and sign; the listener is unregistered when the source
-// goes; a phone without the sensor or without the listener class leaves a
+// goes and while the app is in the background; a phone without the sensor or without the listener class leaves a
 // source that simply has no readings.
 #include "platform/android/android_accelerometer.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jvm_fixture.h"
+#include "network/motion/accelerometer_handler.h"
 #include "platform/android/android_activity.h"
 #include "platform/android/java_calls.h"
 #include "platform/build_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
+#include "platform/sensors/accelerometer.h"
 
 namespace kx::testing {
 namespace {
@@ -98,6 +101,39 @@ TEST_F(SensorsTest, AGoneSourceIsUnregisteredAndLateReadingsFindNothing) {
   AndroidAccelerometer next;
   driver.Step();
   EXPECT_TRUE(next.FrameReadings().empty()) << "readings of the old source do not leak into the new one";
+}
+
+// The app hears of the background through the engine, as the motion
+// handler of the session forwards it.
+TEST_F(SensorsTest, TheSensorIsOffInTheBackgroundAndOldReadingsAreDropped) {
+  auto accelerometer = std::make_shared<AndroidAccelerometer>();
+  platform::SetAccelerometer(accelerometer);
+  engine.CreateElement("Session")->AddComponent<AccelerometerHandler>();
+  driver.Step();
+  ASSERT_TRUE(accelerometer->started());
+
+  Deliver({0, 9.80665f, 0});  // queued, but no frame took it before the pause
+  size_t seen = Calls().size();
+  engine.SetPaused(true);
+  EXPECT_EQ(Calls().substr(seen), "\nunregisterListener:");
+  EXPECT_FALSE(accelerometer->started());
+  Deliver({1, 2, 3});  // nobody is registered: nothing arrives, nothing crashes
+  driver.Step();
+  EXPECT_TRUE(accelerometer->FrameReadings().empty());
+
+  seen = Calls().size();
+  engine.SetPaused(false);
+  EXPECT_EQ(Calls().substr(seen), "\ngetSystemService:sensor\ngetDefaultSensor:1\nregisterListener:" +
+                                      std::to_string(1000000 / build::KX_ACCEL_SAMPLE_RATE_HZ));
+  EXPECT_TRUE(accelerometer->started());
+  driver.Step();
+  EXPECT_TRUE(accelerometer->FrameReadings().empty()) << "a reading from before the pause is not current";
+  Deliver({0, 0, 9.80665f});
+  driver.Step();
+  const auto frame = accelerometer->FrameReadings();
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_FLOAT_EQ(frame[0].z, -1);
+  platform::SetAccelerometer(nullptr);
 }
 
 TEST_F(SensorsTest, NoSensorNoListenerClassOrAThrowingServiceGiveNoReadings) {

@@ -275,6 +275,11 @@ void DesktopHost::HandleEvent(const SDL_Event& event) {
     case SDL_QUIT:
       if (engine_) engine_->Quit();
       break;
+    // The phone's activity was hidden or shown again.
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+      if (engine_) engine_->SetPaused(event.type == SDL_APP_WILLENTERBACKGROUND);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && engine_) engine_->Quit();
       // What the window showed may be gone (uncovered, resized, shown again).
