@@ -115,7 +115,7 @@ TEST_F(SensorsTest, TheSensorIsOffInTheBackgroundAndOldReadingsAreDropped) {
   Deliver({0, 9.80665f, 0});  // queued, but no frame took it before the pause
   size_t seen = Calls().size();
   engine.SetPaused(true);
-  EXPECT_EQ(Calls().substr(seen), "\nunregisterListener:");
+  EXPECT_EQ(Calls().substr(seen), "\nunregisterListener");
   EXPECT_FALSE(accelerometer->started());
   Deliver({1, 2, 3});  // nobody is registered: nothing arrives, nothing crashes
   driver.Step();
