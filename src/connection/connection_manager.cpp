@@ -11,6 +11,7 @@
 #include "localization/localization_manager.h"
 #include "network/console/title_database.h"
 #include "network/discovery/console_discovering_manager.h"
+#include "network/discovery/discovery_relay.h"
 #include "network/protocol/json_parse_helper.h"
 #include "network/session/console_network_manager.h"
 #include "online/engine/online_engine.h"
@@ -293,6 +294,23 @@ void ConnectionManager::ShowNintendoOnlineScreen() {
 
 void ConnectionManager::ShowFailScreen() {
   if (WizardScreenBuilder* b = Builder()) ShowWizard(b->BuildFailScreen(), "Fail");
+}
+
+void ConnectionManager::ShowNetworkSelfTestScreen() {
+  if (WizardScreenBuilder* b = Builder()) ShowWizard(b->BuildNetworkSelfTestScreen(), "NetworkSelfTest");
+}
+
+NetworkSelfTest::Sources ConnectionManager::SelfTestSources() const {
+  NetworkSelfTest::Sources sources;
+  sources.interfaces = _interfaces;
+  sources.discovery = _consoleDiscoveringManager;
+  sources.relay = GetComponent<DiscoveryRelay>();
+  if (_consoleDiscoveringManager) sources.knownConsoles = _consoleDiscoveringManager->Consoles();
+  if (ResourceLoading::Manager* resources = ResourceLoading::Manager::Get()) {
+    if (auto server = resources->ResourceServer()) sources.knownConsoles.push_back(*server);
+  }
+  sources.probeService = ControllerServiceProbe();
+  return sources;
 }
 
 void ConnectionManager::ShowErrorPairingScreen() {

@@ -3,6 +3,8 @@
 #include "app/statistics/statistics.h"
 #include "connection/connection_manager.h"
 #include "connection/pairing_code_format.h"
+#include "connection/self_test/network_self_test_view.h"
+#include "connection/wizard/help_wizard.h"
 #include "connection/wizard/pairing_content.h"
 #include "localization/custom_values.h"
 #include "connection/wizard/wizard_helpers.h"
@@ -139,7 +141,8 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   popup->Name = name;
   Element* root = popup->element();
   SetText(root, "Title", titleText);
-  Element* column = root->Find("Entries");
+  Element* column = root->FindPath("Scroll/Viewport/Entries");
+  root->AddComponent<HelpWizard>();
   SetText(column, "Body", explanationText);
   // Without an explanation the entries start right under the title.
   if (Element* body = column ? column->Find("Body") : nullptr) body->SetActive(!explanationText.empty());
@@ -296,6 +299,24 @@ UiScreen* WizardScreenBuilder::BuildFailScreen() {
   AddEntry(entries, Localized(30003), "", [] {
     if (Manager()) Manager()->OnFailScreenRetry();
   }, "buttonRetry");
+  AddEntry(entries, Localized(93500), "", [] {
+    if (Manager()) Manager()->ShowNetworkSelfTestScreen();
+  }, "buttonManually");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildNetworkSelfTestScreen(const std::vector<int32_t>& verdicts) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("NetworkSelfTestScreen", Localized(93500), Localized(93501), &entries);
+  if (!popup) return nullptr;
+  auto* view = popup->element()->AddComponent<NetworkSelfTestView>();
+  view->Setup(Manager() ? Manager()->SelfTestSources() : NetworkSelfTest::Sources{}, entries);
+  if (!verdicts.empty()) {
+    std::vector<NetworkSelfTest::Verdict> shown;
+    for (int32_t verdict : verdicts) shown.push_back(static_cast<NetworkSelfTest::Verdict>(verdict));
+    view->ShowVerdicts(shown);
+  }
+  AddEntry(entries, Localized(93520), "", [view] { view->Restart(); }, "buttonCheckAgain");
   return popup;
 }
 

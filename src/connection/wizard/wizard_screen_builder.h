@@ -6,7 +6,7 @@
 //
 // Every list-like page comes from one template, "wizard_page" (title,
 // explanation, a column of "wizard_entry" buttons and "wizard_note" lines);
-// the keypad is "wizard_keypad".
+// the keypad is "wizard_keypad", the self-test's rows "wizard_check_row".
 //
 // Frame thread only. A built screen belongs to the caller, which hands it to
 // a display layer.
@@ -63,6 +63,9 @@ class WizardScreenBuilder {
   UiScreen* BuildNetworkAboutScreen(kx::ConsoleType consoleType);
   UiScreen* BuildNintendoOnlineScreen(kx::ConsoleType consoleType);
   UiScreen* BuildFailScreen();
+  // Checks, in plain words, why no console was found (the fail screen's
+  // second button); `verdicts` non-empty shows those instead of running.
+  UiScreen* BuildNetworkSelfTestScreen(const std::vector<int32_t>& verdicts = {});
   UiScreen* BuildWizardErrorScreen(const std::string& message);
   UiScreen* BuildWifiPopup();
   // With `confirmation`, the popup asks: yes gives true, no false.
