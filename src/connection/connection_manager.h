@@ -98,6 +98,7 @@ class ConnectionManager : public Component {
   void ResetConsoleType() { _consoleType.reset(); }
   void ResetGameVersion() { _gameVersion = 0; }
   void ResetPairingCode() { _pairingCode.reset(); }
+  void SetPairingCode(std::optional<std::string> code) { _pairingCode = std::move(code); }
   void ResetPressAShow() { _pressAShown = false; }
   void ResetSameNetworkShown() { _sameNetworkShown = false; }
   void ResetWizardValues();

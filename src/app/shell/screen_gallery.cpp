@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/shell/gallery_wizard_pages.h"
 #include "app/shell/start_scene.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/session/console_network_manager.h"
@@ -90,6 +91,7 @@ const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>
       {"debugEnvironment",
        [](UiManager& ui, const JSONPtr&) { ShowTemplatePopup(ui, "settings_debug_environment", false); }},
       {"news", ShowNews},
+      {"wizard", [](UiManager& ui, const JSONPtr& args) { ShowWizardPage(ui, args); }},
   };
   return pages;
 }

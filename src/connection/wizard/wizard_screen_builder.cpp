@@ -15,6 +15,7 @@
 #include "platform/log/log.h"
 #include "platform/ui/layout/layout.h"
 #include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
 #include "ui/ui_manager.h"
@@ -34,6 +35,8 @@ constexpr char kPageTemplate[] = "wizard_page";
 constexpr char kEntryTemplate[] = "wizard_entry";
 constexpr char kNoteTemplate[] = "wizard_note";
 constexpr char kKeypadTemplate[] = "wizard_keypad";
+constexpr char kPictureTemplate[] = "wizard_picture";
+constexpr char kPictureFolder[] = "images/ConnectionWizard/";
 constexpr char kCodeColorOpen[] = "<color=#0FB7DAFF>";
 constexpr char kColorClose[] = "</color>";
 
@@ -50,6 +53,19 @@ void SetText(Element* root, std::string_view path, const std::string& text) {
 std::string PlatformName(ConsoleType type) {
   const PlatformItem* item = WizardScreenBuilder::FindPlatform(type);
   return item ? item->DropdownName : std::string();
+}
+
+// Shows images/ConnectionWizard/<name>.png on the element's Image; the
+// element stays hidden when there is no such picture.
+void ShowPicture(Element* element, const std::string& name) {
+  ui::Image* image = element ? element->GetComponent<ui::Image>() : nullptr;
+  if (!image) return;
+  std::string error;
+  ui::TexturePtr texture =
+      name.empty() ? nullptr : ui::TemplateLibrary::Default().LoadTexture(kPictureFolder + name + ".png", error);
+  if (!texture && !name.empty()) log::Warning("Wizard picture " + name + " is missing: " + error);
+  image->SetTexture(texture);
+  element->SetActive(texture != nullptr);
 }
 
 // The page's screen binds `action` to the button so that the subscription
@@ -140,6 +156,8 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   if (!popup) return nullptr;
   popup->Name = name;
   Element* root = popup->element();
+  // Named as the screen, so that a page's parts read as "ErrorPopup/.../Body".
+  root->SetName(name);
   SetText(root, "Title", titleText);
   Element* column = root->FindPath("Scroll/Viewport/Entries");
   root->AddComponent<HelpWizard>();
@@ -154,11 +172,11 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   return popup;
 }
 
-void WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, const std::string& detail,
-                                   std::function<void()> action, const char* name) {
-  if (!entries) return;
+Element* WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, const std::string& detail,
+                                       std::function<void()> action, const char* name) {
+  if (!entries) return nullptr;
   Element* entry = ui::TemplateLibrary::Default().Instantiate(kEntryTemplate, entries);
-  if (!entry) return;
+  if (!entry) return nullptr;
   if (name) entry->SetName(name);
   SetText(entry, "Label", label);
   SetText(entry, "Detail", detail);
@@ -168,6 +186,12 @@ void WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, c
   if (label.find('\n') != std::string::npos) {
     if (auto* layout = entry->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(120);
   }
+  return entry;
+}
+
+void WizardScreenBuilder::AddPicture(Element* entries, const std::string& pictureName) {
+  if (!entries) return;
+  ShowPicture(ui::TemplateLibrary::Default().Instantiate(kPictureTemplate, entries), pictureName);
 }
 
 void WizardScreenBuilder::AddOtherContent(Element* entries, int32_t locId) {
@@ -186,9 +210,10 @@ UiScreen* WizardScreenBuilder::BuildSelectYourPlatformScreen() {
   const int32_t version = Manager() ? Manager()->GameVersion() : 0;
   for (const PlatformItem& item : GetPlatformList(version)) {
     const ConsoleType type = item.Type;
-    AddEntry(entries, item.DropdownName, "", [type] {
+    Element* entry = AddEntry(entries, item.DropdownName, "", [type] {
       if (Manager()) Manager()->OnPlatformSelected(type);
     }, item.ButtonTexture.c_str());
+    if (entry) ShowPicture(entry->Find("Image"), item.ButtonTexture);
   }
   AddOtherContent(entries, 15565);
   return popup;
@@ -223,9 +248,11 @@ UiScreen* WizardScreenBuilder::BuildSelectYourConsoleScreen(const std::vector<Co
     const std::string game = version != 0 ? "Kinexa " + std::to_string(version) : std::string("\u2014");
     const std::string platform = PlatformName(console.Platform);
     const std::string detail = platform.empty() ? game : game + " \u00b7 " + platform;
-    AddEntry(entries, console.DisplayName.value_or(""), detail, [console] {
+    Element* entry = AddEntry(entries, console.DisplayName.value_or(""), detail, [console] {
       if (Manager()) Manager()->OnConsoleSelected(console);
     });
+    const PlatformItem* item = FindPlatform(console.Platform);
+    if (entry && item) ShowPicture(entry->Find("Image"), item->ButtonTexture);
   }
   AddOtherContent(entries, 12972);
   return popup;
@@ -239,10 +266,11 @@ UiScreen* WizardScreenBuilder::BuildPressAScreen(int32_t gameVersion, ConsoleTyp
   UiPopup* popup = BuildWizardScreen("PressAScreen", Localized(12963),
                                      Localized(12983, &values) + "\n" + Localized(12964, &values), &entries);
   if (!popup) return nullptr;
-  (void)gameVersion;  // the device picture per edition is not drawn yet
   popup->SetCallbackUndisplayStackablePopup([] {
     if (Manager()) Manager()->ResetPressAShow();
   });
+  auto picture = ScreensTexturesList().find(gameVersion);
+  if (picture != ScreensTexturesList().end()) AddPicture(entries, picture->second);
   AddEntry(entries, Localized(13097), "", [] {
     if (Manager()) Manager()->OnPressAValidated();
   }, "btnOk");
@@ -286,6 +314,7 @@ UiScreen* WizardScreenBuilder::BuildNintendoOnlineScreen(ConsoleType consoleType
   Element* entries = nullptr;
   UiPopup* popup = BuildWizardScreen("NintendoOnlineScreen", Localized(13118), Localized(13117, &values), &entries);
   if (!popup) return nullptr;
+  if (const PlatformItem* item = FindPlatform(consoleType)) AddPicture(entries, item->ButtonTexture + "Online");
   AddEntry(entries, Localized(13097), "", [] {
     if (Manager()) Manager()->ShowSameNetworkScreen();
   }, "buttonOK");
@@ -371,6 +400,7 @@ UiScreen* WizardScreenBuilder::BuildPairingContent() {
   if (!popup) return nullptr;
   popup->Name = "PairingContent";
   Element* root = popup->element();
+  root->SetName(popup->Name);
   SetText(root, "Title", Localized(30014));
   auto* content = root->AddComponent<PairingContent>();
   if (Element* room = root->Find("RoomText")) content->roomText = room->GetComponent<ui::Text>();

@@ -79,8 +79,10 @@ class WizardScreenBuilder {
   // action; `entries` receives the column the entries go into.
   static UiPopup* BuildWizardScreen(const std::string& name, const std::string& titleText,
                                     const std::string& explanationText, Element** entries);
-  static void AddEntry(Element* entries, const std::string& label, const std::string& detail,
-                       std::function<void()> action, const char* name = nullptr);
+  static Element* AddEntry(Element* entries, const std::string& label, const std::string& detail,
+                           std::function<void()> action, const char* name = nullptr);
+  // A picture of images/ConnectionWizard/ in the column ("wizard_picture").
+  static void AddPicture(Element* entries, const std::string& pictureName);
   static void AddOtherContent(Element* entries, int32_t locId);
 };
 
