@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui_builder/ui_builder.h"
@@ -10,6 +11,8 @@
 #include "connection/wizard/pairing_content.h"
 #include "connection/wizard/wizard_helpers.h"
 #include "network/console/console_server.h"
+#include "platform/engine/component.h"
+#include "platform/engine/element.h"
 #include "platform/log/log.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
@@ -64,6 +67,21 @@ int32_t VerdictNamed(const std::string& name) {
   return 0;
 }
 
+// Types the sample's digits once the keypad has started (its start clears
+// the code), as the player's taps would.
+class KeypadTyping : public Component {
+ public:
+  std::string digits;
+
+ protected:
+  void Update() override {
+    auto* keypad = GetComponent<PairingContent>();
+    for (char digit : std::exchange(digits, {})) {
+      if (keypad && digit >= '0' && digit <= '9') keypad->NumberAdd(digit - '0');
+    }
+  }
+};
+
 using Builder = std::function<UiScreen*(UiBuilder&, const JSONPtr&)>;
 
 const std::map<std::string, Builder>& Builders() {
@@ -86,10 +104,7 @@ const std::map<std::string, Builder>& Builders() {
       {"keypad",
        [](UiBuilder& b, const JSONPtr& a) {
          UiScreen* screen = b.BuildPairingContent();
-         auto* keypad = screen ? screen->GetComponent<PairingContent>() : nullptr;
-         for (char digit : Text(a, "typed")) {
-           if (keypad && digit >= '0' && digit <= '9') keypad->NumberAdd(digit - '0');
-         }
+         if (screen) screen->element()->AddComponent<KeypadTyping>()->digits = Text(a, "typed");
          return screen;
        }},
       {"pairingError",

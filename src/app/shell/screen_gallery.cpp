@@ -182,6 +182,8 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
     HeadlessDriver driver(*engine);
     ui::HeadlessScreen screen(settings.width, settings.height);
     StartSceneSettings scene;
+    // The landing's background discovery asks this machine only.
+    scene.discovery.udp = DiscoverySettings::ForDesktop(false);
     UiManager* ui = nullptr;
     scene.onBuilt = [&ui](StartScene& built) { ui = built.ui; };
     LoadStartScene(*engine, std::move(scene));

@@ -14,6 +14,7 @@
 #include "platform/device/system_actions.h"
 #include "platform/log/log.h"
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/selectable.h"
@@ -53,6 +54,18 @@ void SetText(Element* root, std::string_view path, const std::string& text) {
 std::string PlatformName(ConsoleType type) {
   const PlatformItem* item = WizardScreenBuilder::FindPlatform(type);
   return item ? item->DropdownName : std::string();
+}
+
+// The text without its <size=...> and </size> tags, which the labels do not
+// draw.
+std::string WithoutSizeTags(std::string text) {
+  for (size_t at = text.find("<size"); at != std::string::npos; at = text.find("<size", at)) {
+    const size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  for (size_t at = text.find("</size>"); at != std::string::npos; at = text.find("</size>", at)) text.erase(at, 7);
+  return text;
 }
 
 // Shows images/ConnectionWizard/<name>.png on the element's Image; the
@@ -158,11 +171,14 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   Element* root = popup->element();
   // Named as the screen, so that a page's parts read as "ErrorPopup/.../Body".
   root->SetName(name);
-  SetText(root, "Title", titleText);
   Element* column = root->FindPath("Scroll/Viewport/Entries");
   root->AddComponent<HelpWizard>();
+  SetText(column, "Title", titleText);
   SetText(column, "Body", explanationText);
-  // Without an explanation the entries start right under the title.
+  // Without a title or an explanation the rest moves up.
+  for (const char* part : {"Title", "Underline"}) {
+    if (Element* e = column ? column->Find(part) : nullptr) e->SetActive(!titleText.empty());
+  }
   if (Element* body = column ? column->Find("Body") : nullptr) body->SetActive(!explanationText.empty());
   if (entries) *entries = column;
   popup->SetCallbackClosePopup([] {
@@ -181,11 +197,11 @@ Element* WizardScreenBuilder::AddEntry(Element* entries, const std::string& labe
   SetText(entry, "Label", label);
   SetText(entry, "Detail", detail);
   if (Element* detailElement = entry->Find("Detail")) detailElement->SetActive(!detail.empty());
-  if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
-  // A label of two lines (the newer app's link) gets a taller entry.
-  if (label.find('\n') != std::string::npos) {
-    if (auto* layout = entry->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(120);
+  // Without a second line the label takes the entry's whole height.
+  if (Element* labelElement = detail.empty() ? entry->Find("Label") : nullptr) {
+    if (ui::RectTransform* rect = ui::RectOf(labelElement)) rect->SetOffsetMin({rect->offsetMin().x, 0});
   }
+  if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
   return entry;
 }
 
@@ -226,7 +242,18 @@ UiScreen* WizardScreenBuilder::BuildSelectYourGameVersionScreen() {
   popup->SetCallbackUndisplayStackablePopup([] {
     if (Manager()) Manager()->ResetGameVersion();
   });
-  AddEntry(entries, Localized(20003429), "", [] { platform::OpenExternalAddress(NewAppStoreLink()); }, "NewApp");
+  // The link's text has two lines, the second one smaller: the entry's
+  // label and its second line, in a taller entry whose smaller face long
+  // languages wrap to three lines.
+  const std::string newApp = Localized(20003429);
+  const size_t lineBreak = newApp.find('\n');
+  Element* link = AddEntry(entries, newApp.substr(0, lineBreak),
+                           lineBreak == std::string::npos ? std::string() : WithoutSizeTags(newApp.substr(lineBreak + 1)),
+                           [] { platform::OpenExternalAddress(NewAppStoreLink()); }, "NewApp");
+  if (auto* layout = link ? link->GetComponent<ui::LayoutElement>() : nullptr) layout->SetMinHeight(160);
+  if (Element* label = link ? link->Find("Label") : nullptr) {
+    if (auto* text = label->GetComponent<ui::Text>()) text->SetFontSize(28);
+  }
   for (int32_t version : TitleDatabase::GetAllPlatformAvailableVersions()) {
     auto game = GameList().find(version);
     const std::string label = game != GameList().end() ? game->second.ButtonVersionName : std::to_string(version);
