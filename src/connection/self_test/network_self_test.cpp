@@ -37,7 +37,8 @@ std::string HostOf(const std::string& url) {
 
 }  // namespace
 
-NetworkSelfTest::NetworkSelfTest(Sources sources) : sources_(std::move(sources)) {
+NetworkSelfTest::NetworkSelfTest(Sources sources)
+    : sources_(std::move(sources)), discovery_(sources_.discovery), relay_(sources_.relay) {
   for (Check check : {Check::PrivateAddress, Check::DiscoveryQuery, Check::DiscoveryAnswer, Check::ControllerService,
                       Check::ConsoleSubnet}) {
     results_.push_back(Result{check, Verdict::Running, {}});
@@ -151,7 +152,7 @@ void NetworkSelfTest::CheckPrivateAddress() {
 }
 
 void NetworkSelfTest::StartDiscoveryChecks() {
-  ConsoleDiscoveringManager* discovery = sources_.discovery;
+  ConsoleDiscoveringManager* discovery = discovery_.Get();
   if (!discovery) {
     Set(Check::DiscoveryQuery, Verdict::NotApplicable, "no discovery");
     Set(Check::DiscoveryAnswer, Verdict::NotApplicable, "no discovery");
@@ -159,7 +160,7 @@ void NetworkSelfTest::StartDiscoveryChecks() {
     return;
   }
   trafficBefore_ = discovery->Traffic();
-  relayBefore_ = sources_.relay ? sources_.relay->DatagramsReceived() : 0;
+  relayBefore_ = relay_ ? relay_->DatagramsReceived() : 0;
   waitingForRound_ = true;
   roundSubscription_ = discovery->OnCompleted.Subscribe(
       [this](const std::vector<ConsoleServer>& consoles, const std::optional<HTTPReqStateStatusCode>&) {
@@ -170,8 +171,12 @@ void NetworkSelfTest::StartDiscoveryChecks() {
 }
 
 void NetworkSelfTest::Update() {
-  if (waitingForRound_ && sources_.discovery && !sources_.discovery->IsSearching()) {
-    FinishDiscoveryChecks(sources_.discovery->Consoles());
+  if (!waitingForRound_) return;
+  ConsoleDiscoveringManager* discovery = discovery_.Get();
+  if (!discovery) {
+    FinishDiscoveryChecks({});
+  } else if (!discovery->IsSearching()) {
+    FinishDiscoveryChecks(discovery->Consoles());
   }
 }
 
@@ -179,8 +184,9 @@ void NetworkSelfTest::FinishDiscoveryChecks(const std::vector<ConsoleServer>& fo
   if (!waitingForRound_) return;
   waitingForRound_ = false;
   roundSubscription_.Reset();
-  const DiscoveryTraffic after = sources_.discovery->Traffic();
-  const uint64_t relayAfter = sources_.relay ? sources_.relay->DatagramsReceived() : 0;
+  ConsoleDiscoveringManager* discovery = discovery_.Get();
+  const DiscoveryTraffic after = discovery ? discovery->Traffic() : trafficBefore_;
+  const uint64_t relayAfter = relay_ ? relay_->DatagramsReceived() : relayBefore_;
   const uint64_t sent = after.queriesSent - trafficBefore_.queriesSent;
   const uint64_t failed = after.queryFailures - trafficBefore_.queryFailures;
   const uint64_t answers = after.datagramsReceived - trafficBefore_.datagramsReceived;

@@ -7,8 +7,9 @@
 // request.
 //
 // Frame thread only. The test does not own the discovery manager or the
-// relay; both must outlive it (they live on the start scene's persistent
-// element). Answers that arrive after the test is destroyed are dropped.
+// relay (components of the start scene) and holds them weakly: one that is
+// gone by the end of the round counts as no traffic. Answers that arrive
+// after the test is destroyed are dropped.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "network/console/console_server.h"
 #include "network/discovery/console_discovery_agent.h"
 #include "platform/engine/event.h"
+#include "platform/engine/weak_ref.h"
 
 namespace kx {
 
@@ -91,6 +93,8 @@ class NetworkSelfTest {
   void CheckConsoleSubnet();
 
   Sources sources_;
+  WeakRef<ConsoleDiscoveringManager> discovery_;
+  WeakRef<DiscoveryRelay> relay_;
   std::vector<Result> results_;
   std::vector<UnicastAddress> privateAddresses_;
   bool started_ = false;
