@@ -4,6 +4,7 @@
 
 #include "connection/wizard/wizard_helpers.h"
 #include "platform/engine/element.h"
+#include "platform/ui/layout/layout.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/templates/theme.h"
 #include "platform/ui/widgets/text.h"
@@ -13,6 +14,9 @@ namespace kx {
 namespace {
 
 constexpr char kRowTemplate[] = "wizard_check_row";
+// The row with its advice (as the template has it), and without.
+constexpr float kRowHeight = 236;
+constexpr float kShortRowHeight = 150;
 
 using Check = NetworkSelfTest::Check;
 using Verdict = NetworkSelfTest::Verdict;
@@ -99,8 +103,10 @@ void NetworkSelfTestView::RenderRow(Element* row, Check check, Verdict verdict) 
     text->SetText(wizard::Localized(VerdictId(verdict)));
     if (auto colour = ui::Theme::FindColor(VerdictColour(verdict))) text->SetColor(*colour);
   }
+  // Only a failed check has advice; the others take less room.
   const bool failed = verdict == Verdict::Fail;
   if (ui::Text* advice = TextAt(row, "Advice")) advice->SetText(failed ? wizard::Localized(AdviceId(check)) : "");
+  if (auto* layout = row->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(failed ? kRowHeight : kShortRowHeight);
 }
 
 }  // namespace kx
