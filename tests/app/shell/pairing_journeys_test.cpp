@@ -246,9 +246,11 @@ TEST_F(PairingJourneyTest, ARefusedConsoleReturnsToTheLandingWithTheMessage) {
                                     "tap PlayBtn\n"
                                     "until OnConsoleDisconnected 15\n"
                                     "until OnScreenShown layer=AppPopupLayer Name=ErrorPopup\n"
+                                    "expect-text ErrorPopup/.../Body " + QuotedText(12745) + "\n"
                                     "wait 6\n"
                                     "expect-screen LandingScreen\n");
-  EXPECT_EQ(RunApp(AppArgs(console.discoveryPort, phonePort, {"--script", script})), 0) << Diagnostics();
+  EXPECT_EQ(RunApp(AppArgs(console.discoveryPort, phonePort, {"--lang", "en", "--script", script})), 0)
+      << Diagnostics();
   JSONPtr ended = Event("OnConsoleDisconnected");
   ASSERT_TRUE(ended) << Diagnostics();
   EXPECT_TRUE(ended->GetFieldAsBool("hadConnection"));
@@ -275,9 +277,13 @@ TEST_F(PairingJourneyTest, NoNetworkShowsTheWifiPopup) {
                                     "tap PlayBtn\n"
                                     "tap IDidItBtn\n"
                                     "until OnScreenShown Name=WifiPopup\n"
+                                    "expect-text WifiPopup/.../Title " + QuotedText(13100) + "\n"
+                                    "expect-text WifiPopup/.../Body " + QuotedText(30019) + "\n"
                                     "tap okButton\n"
                                     "until OpenWifiSettings\n");
-  EXPECT_EQ(RunApp(AppArgs(FreePort(SOCK_DGRAM), FreePort(SOCK_DGRAM), {"--network", "none", "--script", script})), 0)
+  EXPECT_EQ(RunApp(AppArgs(FreePort(SOCK_DGRAM), FreePort(SOCK_DGRAM),
+                           {"--lang", "en", "--network", "none", "--script", script})),
+            0)
       << Diagnostics();
   EXPECT_EQ(WizardSteps(), (std::vector<std::string>{"WifiPopup"}));
   auto start = StatisticsEvents("wizard.pairing.start");
