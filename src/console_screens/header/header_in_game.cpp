@@ -1,7 +1,7 @@
 #include "console_screens/header/header_in_game.h"
 
-
 #include "network/protocol/json_parse_helper.h"
+#include "network/session/console_network_manager.h"
 #include "platform/engine/element.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
@@ -21,6 +21,29 @@ void HeaderInGame::CancelSearchBackButton() {
   back->OnClick.Subscribe(this, [] {
     if (UiManager::Instance) UiManager::Instance->SendCommand(JSONParseHelper::GetCancelKeyboardCommand());
   });
+}
+
+namespace {
+
+std::optional<LinkQuality> SessionLink() {
+  ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
+  return session ? std::optional(session->linkQuality()) : std::nullopt;
+}
+
+}  // namespace
+
+// At Start too, so that a new header never shows a wrong light for a frame.
+void HeaderInGame::Start() { ShowLink(SessionLink()); }
+
+void HeaderInGame::Update() { ShowLink(SessionLink()); }
+
+void HeaderInGame::ShowLink(std::optional<LinkQuality> quality) {
+  if (linkShownOnce_ && quality == shownLink_) return;
+  linkShownOnce_ = true;
+  shownLink_ = quality;
+  if (linkGood) linkGood->SetActive(quality == LinkQuality::Good);
+  if (linkWeak) linkWeak->SetActive(quality == LinkQuality::Weak);
+  if (linkLost) linkLost->SetActive(quality == LinkQuality::Lost);
 }
 
 }  // namespace kx
