@@ -86,9 +86,7 @@ TEST_F(LinkLightTest, ReportsCarryTheRoundTripAndTheBatchRateWhileMotionStreams)
 
 TEST_F(LinkLightTest, AConsoleThatStopsAnsweringHeartbeatsTurnsTheLightToLost) {
   Connect(Scenario(R"(, {"step": "wait", "seconds": 1}, {"step": "stopPong"}, {"step": "waitClose", "timeout": 60})"));
-  ASSERT_TRUE(Until([&] { return Light() == LinkQuality::Good && session->linkRoundTripMs(); })); }, 3))
-      << "header " << (Header() != nullptr) << " light " << (Light() ? int(*Light()) : -1) << " session "
-      << int(session->linkQuality()) << " rtt " << session->linkRoundTripMs().value_or(-1) << " ptr " << (uintptr_t)session << " inst " << (uintptr_t)ConsoleNetworkManager::Instance << " state " << int(session->connectionState());
+  ASSERT_TRUE(Until([&] { return Light() == LinkQuality::Good && session->linkRoundTripMs(); }));
   ASSERT_TRUE(Until([&] { return Light() == LinkQuality::Lost; }));
   // Still connected: the light tells before the heartbeat gives up.
   EXPECT_EQ(session->connectionState(), ConnectionState::Connected);
