@@ -27,7 +27,8 @@ namespace {
 
 std::optional<LinkQuality> SessionLink() {
   ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
-  return session ? std::optional(session->linkQuality()) : std::nullopt;
+  if (!session || session->connectionState() == ConnectionState::Disconnected) return std::nullopt;
+  return session->linkQuality();
 }
 
 }  // namespace

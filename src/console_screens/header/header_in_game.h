@@ -3,7 +3,8 @@
 // whose action the screen decides, and the link quality light.
 //
 // The light follows the session's link quality within a frame (one of its
-// three pictures shows); without a session none shows.
+// three pictures shows); while no connection is open or being made none
+// shows.
 //
 // A component of the header template. Frame thread only.
 #pragma once
