@@ -1,8 +1,8 @@
 #include "network/session/console_network_manager.h"
 
 #include <cctype>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <system_error>
