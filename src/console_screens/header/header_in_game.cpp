@@ -33,14 +33,11 @@ std::optional<LinkQuality> SessionLink() {
 
 }  // namespace
 
-// At Start too, so that a new header never shows a wrong light for a frame.
-void HeaderInGame::Start() { ShowLink(SessionLink()); }
-
 void HeaderInGame::Update() { ShowLink(SessionLink()); }
 
+// The template starts with every picture hidden, as none is shown.
 void HeaderInGame::ShowLink(std::optional<LinkQuality> quality) {
-  if (linkShownOnce_ && quality == shownLink_) return;
-  linkShownOnce_ = true;
+  if (quality == shownLink_) return;
   shownLink_ = quality;
   if (linkGood) linkGood->SetActive(quality == LinkQuality::Good);
   if (linkWeak) linkWeak->SetActive(quality == LinkQuality::Weak);

@@ -42,14 +42,12 @@ class HeaderInGame : public Component {
   std::optional<LinkQuality> shownLinkQuality() const { return shownLink_; }
 
  protected:
-  void Start() override;
   void Update() override;
 
  private:
   void ShowLink(std::optional<LinkQuality> quality);
 
   std::optional<LinkQuality> shownLink_;
-  bool linkShownOnce_ = false;
 };
 
 }  // namespace kx
