@@ -12,18 +12,34 @@
 // shown, OnError(text) when the file cannot be opened or decoded. Stop
 // interrupts an open or a read in progress.
 //
-// The video's sound is not played.
+// Sound: the worker also decodes the video's first sound track, converted
+// to the sound device's format (libswresample), into an AudioStream that
+// plays on a mixing channel through `soundGroup` (by default
+// AudioStreamPlayback::DefaultGroup(), the app's VIDEO bus). While there is
+// sound, the pictures follow the sound's clock: Time() is the position of
+// the sound played so far. Without a sound device the player takes the
+// sound itself, as much per Tick as the frame's time covers, so the clock
+// and the pictures are the same as with a device. After the track ends (or
+// when it stops coming for kSoundStallSeconds) the pictures run on the
+// frame time, and late sound is dropped to catch up.
 //
 // Threading: every public operation on the frame thread; the worker touches
-// only the shared state under its lock. Destroying the player stops and
-// joins the worker.
+// only the shared state under its lock and the sound stream, and the mixing
+// thread only the stream. Stop (and destroying the player) halts the sound
+// channel, then stops and joins the worker.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/engine/event.h"
+#include "platform/ui/audio/audio_mixer.h"
+#include "platform/ui/audio/audio_stream.h"
 #include "platform/ui/render/texture.h"
+
+namespace kx::platform {
+class AudioStreamPlayback;
+}
 
 namespace kx::video {
 
@@ -34,6 +50,16 @@ class VideoPlayer {
   // waited for over several frames instead of blocking one).
   static constexpr double kOpenWaitSeconds = 0.05;
   static constexpr size_t kQueuedFrames = 6;
+  // Pictures decoded ahead while the sound runs low (a file whose sound
+  // lies far behind its pictures).
+  static constexpr size_t kMaxQueuedFrames = 24;
+  // Sound decoded ahead: at least the low mark, at most the high one.
+  static constexpr double kSoundLowSeconds = 0.5;
+  static constexpr double kSoundHighSeconds = 2.0;
+  static constexpr double kSoundStallSeconds = 0.5;
+  // The format of the sound without a device.
+  static constexpr int kSilentFrequency = 44100;
+  static constexpr int kSilentChannels = 2;
 
   VideoPlayer();
   ~VideoPlayer();
@@ -60,6 +86,16 @@ class VideoPlayer {
 
   void Tick(double deltaSeconds);
 
+  // The mixer group the sound plays through (null: the default group).
+  platform::AudioMixerGroupPtr soundGroup;
+  // The video has a sound track that is being decoded.
+  bool HasSound() const;
+  // The sound of the video loaded (null before Play); its counters tell
+  // what has been played.
+  const std::shared_ptr<platform::AudioStream>& Sound() const { return sound_; }
+  // Heard on a sound device (false: taken silently by the player).
+  bool SoundAudible() const;
+
   Event<> OnPrepared;
   Event<> OnSeekCompleted;
   Event<> OnEndReached;
@@ -68,7 +104,15 @@ class VideoPlayer {
   struct Shared;
 
  private:
+  void FollowSound(double deltaSeconds);
+
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<platform::AudioStream> sound_;
+  std::unique_ptr<platform::AudioStreamPlayback> playback_;
+  bool hasSound_ = false;
+  double owedFrames_ = 0;
+  double soundClock_ = 0;
+  double soundStalled_ = 0;
   ui::TexturePtr picture_;
   double time_ = 0;
   bool playing_ = false;
