@@ -485,7 +485,9 @@ void VideoPlayer::Tick(double deltaSeconds) {
       }
       if (shown) shared_->changed.notify_all();
       const double length = *shared_->length;
-      if (shared_->endOfStream && shared_->frames.empty() && !seeking_ && playing_ && !ended_ &&
+      // The end waits for the sound to have been played out as well.
+      const bool soundDone = !hasSound_ || sound_->Ended() || soundStalled_ > kSoundStallSeconds;
+      if (shared_->endOfStream && shared_->frames.empty() && !seeking_ && playing_ && !ended_ && soundDone &&
           (length <= 0 || time_ >= length - 1e-3 || !shown)) {
         ended = ended_ = true;
         if (length > 0) time_ = length;
