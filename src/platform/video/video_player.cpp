@@ -52,6 +52,7 @@ struct VideoPlayer::Shared {
   std::optional<double> length;
   std::optional<std::string> error;
   bool hasSound = false;
+  bool soundDone = false;  // the sound decoder has given all it had
   bool endOfStream = false;
   bool seekDone = false;
   // Written by the frame thread; also read by FFmpeg's interrupt check.
@@ -190,9 +191,12 @@ void VideoPlayer::Shared::Run(std::string path) {
 // Under `mutex`. The pictures keep a few ahead; with sound, enough sound is
 // kept ahead too, so that neither starves while the file brings the other.
 bool VideoPlayer::Shared::WantsMore() const {
-  if (!hasSound) return frames.size() < kQueuedFrames;
+  if (!hasSound || soundDone) return frames.size() < kQueuedFrames;
   const double buffered = sound->BufferedSeconds();
-  if (buffered < kSoundLowSeconds) return frames.size() < kMaxQueuedFrames;
+  if (buffered < kSoundLowSeconds) {
+    const size_t bytes = frames.empty() ? 0 : frames.size() * frames.front().rgba.size();
+    return frames.size() < kQueuedFrames || (frames.size() < kMaxQueuedFrames && bytes < kMaxQueuedBytes);
+  }
   if (buffered >= kSoundHighSeconds) return false;
   return frames.size() < kQueuedFrames;
 }
@@ -262,6 +266,7 @@ bool VideoPlayer::Shared::Decode(AVFormatContext* format, Track& video, Track* a
         seekTo.reset();
         frames.clear();
         endOfStream = false;
+        soundDone = false;
         lock.unlock();
         av_seek_frame(format, video.index, static_cast<int64_t>(target / video.timeBase), AVSEEK_FLAG_BACKWARD);
         for (Track* track : {&video, audio}) {
@@ -293,7 +298,11 @@ bool VideoPlayer::Shared::Decode(AVFormatContext* format, Track& video, Track* a
         PushSound(frame.get(), at, resampler);
         continue;
       }
-      if (rc == AVERROR_EOF || (flushing && rc < 0)) audio->done = true;
+      if ((rc == AVERROR_EOF || (flushing && rc < 0)) && !audio->done) {
+        audio->done = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        soundDone = true;
+      }
     }
     if (!flushing) {
       rc = av_read_frame(format, packet.get());

@@ -53,6 +53,7 @@ class VideoPlayer {
   // Pictures decoded ahead while the sound runs low (a file whose sound
   // lies far behind its pictures).
   static constexpr size_t kMaxQueuedFrames = 24;
+  static constexpr size_t kMaxQueuedBytes = 64u << 20;
   // Sound decoded ahead: at least the low mark, at most the high one.
   static constexpr double kSoundLowSeconds = 0.5;
   static constexpr double kSoundHighSeconds = 2.0;
