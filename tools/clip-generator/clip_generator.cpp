@@ -1,13 +1,15 @@
-// kx-clip-generator OUT.mp4 OUT.srt
+// kx-clip-generator OUT.mp4 OUT.srt [SOUND_SECONDS]
 //
 // Draws a four-second clip (a night-blue background that brightens, a
 // magenta bar sweeping from left to right, a cyan square that grows), so
 // any two moments look different, with a sound track (a tone that climbs
 // from 330 Hz to 660 Hz, one step a second, softer on the right), encodes
 // it as MPEG-4 pictures and AAC sound in an MP4 file, and writes two
-// subtitle cues for it.
+// subtitle cues for it. SOUND_SECONDS (1 to 4, default 4) makes the sound
+// track stop early, as some recordings do.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -85,7 +87,9 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Fail("usage: kx-clip-generator OUT.mp4 OUT.srt");
+  if (argc != 3 && argc != 4) return Fail("usage: kx-clip-generator OUT.mp4 OUT.srt [SOUND_SECONDS]");
+  const int soundSeconds = argc == 4 ? std::atoi(argv[3]) : kSeconds;
+  if (soundSeconds < 1 || soundSeconds > kSeconds) return Fail("SOUND_SECONDS is 1 to 4");
   // The encoders report their statistics at the end; only failures matter.
   av_log_set_level(AV_LOG_ERROR);
   const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
@@ -140,7 +144,7 @@ int main(int argc, char** argv) {
   // Pictures and sound in time order, so the file interleaves them.
   int64_t toneSamples = 0;
   double phase = 0;
-  const int64_t totalSamples = static_cast<int64_t>(kSampleRate) * kSeconds;
+  const int64_t totalSamples = static_cast<int64_t>(kSampleRate) * soundSeconds;
   for (int i = 0; i < kFps * kSeconds; ++i) {
     av_frame_make_writable(frame);
     Draw(frame, i);

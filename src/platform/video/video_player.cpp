@@ -58,6 +58,9 @@ struct VideoPlayer::Shared {
   // Written by the frame thread; also read by FFmpeg's interrupt check.
   std::atomic<bool> stop{false};
   std::optional<double> seekTo;
+  // The worker waits for room or for a seek: what it has not decoded yet
+  // is not coming until something is taken.
+  std::atomic<bool> idle{false};
   // Made by the frame thread before the worker starts; pushed by the worker.
   std::shared_ptr<platform::AudioStream> sound;
   std::thread worker;
@@ -254,12 +257,14 @@ bool VideoPlayer::Shared::Decode(AVFormatContext* format, Track& video, Track* a
       // The sound is taken on other threads without this lock: look again
       // now and then rather than wait for a signal.
       while (!ready()) {
+        idle = true;
         if (hasSound) {
           changed.wait_for(lock, std::chrono::milliseconds(10));
         } else {
           changed.wait(lock);
         }
       }
+      idle = false;
       if (stop || error) break;
       if (seekTo) {
         const double target = *seekTo;
@@ -328,7 +333,9 @@ bool VideoPlayer::Shared::Decode(AVFormatContext* format, Track& video, Track* a
     if (skipBefore >= 0) seekDone = true;
     skipBefore = -1;
     changed.notify_all();
+    idle = true;
     changed.wait(lock, [&] { return stop || seekTo.has_value(); });
+    idle = false;
     if (stop) break;
     flushing = false;
   }
@@ -360,6 +367,7 @@ void VideoPlayer::Play(const std::string& url) {
   owedFrames_ = 0;
   soundClock_ = 0;
   soundStalled_ = 0;
+  newestPicture_ = -1;
 }
 
 void VideoPlayer::Pause() {
@@ -407,6 +415,7 @@ void VideoPlayer::Seek(double seconds) {
   owedFrames_ = 0;
   soundClock_ = seconds;
   soundStalled_ = 0;
+  newestPicture_ = -1;
   time_ = seconds;
   seeking_ = true;
   ended_ = false;
@@ -434,8 +443,18 @@ void VideoPlayer::FollowSound(double deltaSeconds) {
     owedFrames_ += deltaSeconds * sound_->frequency();
     const auto frames = static_cast<size_t>(owedFrames_);
     owedFrames_ -= static_cast<double>(frames);
-    sound_->WaitFor(frames, kFrameWaitSeconds);
-    sound_->Discard(frames);
+    // No wait where the file has no sound (see below), and none once the
+    // worker is idle without having brought it.
+    if (newestPicture_ <= time_ + kSoundLowSeconds) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kFrameWaitSeconds);
+      while (!sound_->WaitFor(frames, 0.005) && !shared_->idle && std::chrono::steady_clock::now() < deadline) {
+      }
+    }
+    // Sound that was late is taken with the next frame, so a worker that
+    // fell behind does not leave the clock behind; a gap in the file's
+    // sound is not owed.
+    const size_t taken = sound_->Discard(frames);
+    owedFrames_ = std::min(owedFrames_ + static_cast<double>(frames - taken), 0.1 * sound_->frequency());
   }
   const double clock = sound_->Clock();
   if (sound_->Ended()) {
@@ -450,8 +469,12 @@ void VideoPlayer::FollowSound(double deltaSeconds) {
       time_ = clock;
     }
   } else {
+    // No sound this frame. When the worker has pictures well past the clock
+    // while the sound is missing, the file has no sound here (a track that
+    // ended early): the pictures go on without it. Otherwise they wait for
+    // it, but not for ever.
     soundStalled_ += deltaSeconds;
-    if (soundStalled_ > kSoundStallSeconds) time_ += deltaSeconds;
+    if (soundStalled_ > kSoundStallSeconds || newestPicture_ > time_ + kSoundLowSeconds) time_ += deltaSeconds;
   }
   soundClock_ = sound_->Clock();
 }
@@ -493,6 +516,7 @@ void VideoPlayer::Tick(double deltaSeconds) {
         shared_->frames.pop_front();
       }
       if (shown) shared_->changed.notify_all();
+      newestPicture_ = shared_->frames.empty() ? -1 : shared_->frames.back().pts;
       const double length = *shared_->length;
       // The end waits for the sound to have been played out as well.
       const bool soundDone = !hasSound_ || sound_->Ended() || soundStalled_ > kSoundStallSeconds;

@@ -21,7 +21,8 @@
 // sound itself, as much per Tick as the frame's time covers, so the clock
 // and the pictures are the same as with a device. After the track ends (or
 // when it stops coming for kSoundStallSeconds) the pictures run on the
-// frame time, and late sound is dropped to catch up.
+// frame time, and late sound is dropped to catch up; a track that ends
+// before the pictures is noticed by the pictures decoded past it.
 //
 // Threading: every public operation on the frame thread; the worker touches
 // only the shared state under its lock and the sound stream, and the mixing
@@ -114,6 +115,7 @@ class VideoPlayer {
   double owedFrames_ = 0;
   double soundClock_ = 0;
   double soundStalled_ = 0;
+  double newestPicture_ = -1;  // decoded, not yet shown
   ui::TexturePtr picture_;
   double time_ = 0;
   bool playing_ = false;

@@ -22,6 +22,8 @@ namespace kx::video {
 namespace {
 
 const std::string kClip = std::string(KX_BINARY_DIR) + "/generated/media/test_clip.mp4";
+// The same pictures; the sound stops after two seconds.
+const std::string kShortSoundClip = std::string(KX_BINARY_DIR) + "/generated/media/test_clip_short_sound.mp4";
 constexpr double kFrame = 1.0 / 60;
 constexpr double kPictureFrame = 1.0 / 25;  // the clip's
 
@@ -151,6 +153,31 @@ TEST_F(VideoPlayerTest, PauseHoldsTheSoundAndASeekRestartsItAtTheTarget) {
   // Half a second of sound, give or take a frame.
   EXPECT_NEAR(static_cast<double>(sound->consumedFrames() - beforeRun), 0.5 * VideoPlayer::kSilentFrequency,
               kFrame * VideoPlayer::kSilentFrequency);
+}
+
+TEST_F(VideoPlayerTest, PicturesGoOnWhereTheSoundTrackHasEnded) {
+  VideoPlayer player;
+  bool ended = false;
+  Subscription onEnd = player.OnEndReached.Subscribe([&] { ended = true; });
+  player.Play(kShortSoundClip);
+  Prepare(player);
+  ASSERT_TRUE(player.HasSound());
+  double last = player.Time();
+  int stillFrames = 0, longestStill = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60 * 10 && !ended; ++i) {
+    player.Tick(kFrame);
+    stillFrames = player.Time() > last ? 0 : stillFrames + 1;
+    longestStill = std::max(longestStill, stillFrames);
+    last = player.Time();
+  }
+  EXPECT_TRUE(ended);
+  // The pictures passed the end of the sound at once, not after waiting for
+  // it, and the whole thing did not wait on the wall clock either.
+  EXPECT_LE(longestStill, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_NEAR(static_cast<double>(player.Sound()->consumedFrames()), 2.0 * VideoPlayer::kSilentFrequency,
+              0.05 * VideoPlayer::kSilentFrequency);
 }
 
 class VideoPlayerDeviceTest : public ::testing::Test {
