@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -163,6 +166,60 @@ TEST_F(AudioStreamPlaybackTest, TheDeviceTakesTheStreamThroughItsGroupUntilThePl
   // A stream in another format than the device's is not played.
   auto odd = std::make_shared<AudioStream>(AudioDevice::frequency() / 2, 1);
   EXPECT_FALSE(AudioStreamPlayback(odd, video).audible());
+}
+
+// The disk driver writes what the device mixes to a file: the stream's
+// samples reach it through the channel, at the group's volume.
+TEST(AudioStreamPlaybackOutput, WhatTheDeviceMixesIsTheStreamAtTheGroupsVolume) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kx_stream_output_" + std::to_string(::getpid()) + ".raw");
+  AudioDevice::Close();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ASSERT_TRUE(AudioDevice::Open());
+  AudioMixer mixer;
+  auto video = mixer.AddGroup("VIDEO");
+  struct Case {
+    const char* name;
+    bool muted;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{"heard", false, 1000}, Case{"muted", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    video->mute = c.muted;
+    auto stream = std::make_shared<AudioStream>(AudioDevice::frequency(), AudioDevice::outputChannels());
+    std::vector<int16_t> level(static_cast<size_t>(AudioDevice::frequency() / 5) * 2, 1000);  // 0.2 s
+    stream->Push(level.data(), level.size() / 2, 0.0);
+    stream->EndOfStream();
+    {
+      AudioStreamPlayback playback(stream, video);
+      ASSERT_TRUE(playback.audible());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!stream->Ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(stream->Ended());
+    }
+    AudioDevice::Close();  // flushes the file
+    std::vector<int16_t> samples;
+    std::ifstream raw(file, std::ios::binary);
+    for (int16_t v; raw.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    size_t atLevel = 0, loud = 0;
+    for (int16_t v : samples) {
+      atLevel += v == c.expected && v != 0;
+      loud += v != 0;
+    }
+    if (c.muted) {
+      EXPECT_EQ(loud, 0u);
+    } else {
+      EXPECT_GT(atLevel, level.size() / 2);
+    }
+    ASSERT_TRUE(AudioDevice::Open());
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AudioDevice::Close();
+  std::filesystem::remove(file);
 }
 
 }  // namespace
