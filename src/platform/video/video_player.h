@@ -9,7 +9,7 @@
 //
 // Events (frame thread): OnPrepared once the video is open (Length() known),
 // OnSeekCompleted after Seek, OnEndReached when the last picture has been
-// shown, OnError(text) when the file cannot be opened or decoded. Stop
+// shown and the sound played out, OnError(text) when the file cannot be opened or decoded. Stop
 // interrupts an open or a read in progress.
 //
 // Sound: the worker also decodes the video's first sound track, converted
