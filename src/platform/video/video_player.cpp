@@ -548,4 +548,9 @@ void VideoPlayer::Tick(double deltaSeconds) {
   }
 }
 
+std::unique_ptr<IVideoPlayer> NewVideoPlayer() {
+  if (const VideoPlayerFactory& factory = VideoPlayerFactorySlot::Current()) return factory();
+  return std::make_unique<VideoPlayer>();
+}
+
 }  // namespace kx::video

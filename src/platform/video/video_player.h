@@ -7,10 +7,9 @@
 // kFrameWaitSeconds), so a run on a virtual clock shows the same pictures as
 // one in real time.
 //
-// Events (frame thread): OnPrepared once the video is open (Length() known),
-// OnSeekCompleted after Seek, OnEndReached when the last picture has been
-// shown and the sound played out, OnError(text) when the file cannot be opened or decoded. Stop
-// interrupts an open or a read in progress.
+// Events as IVideoPlayer says; OnEndReached comes once the last picture has
+// been shown and the sound played out. Stop interrupts an open or a read in
+// progress.
 //
 // Sound: the worker also decodes the video's first sound track, converted
 // to the sound device's format (libswresample), into an AudioStream that
@@ -33,10 +32,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/event.h"
 #include "platform/ui/audio/audio_mixer.h"
 #include "platform/ui/audio/audio_stream.h"
-#include "platform/ui/render/texture.h"
+#include "platform/video/video_player_interface.h"
 
 namespace kx::platform {
 class AudioStreamPlayback;
@@ -44,7 +42,7 @@ class AudioStreamPlayback;
 
 namespace kx::video {
 
-class VideoPlayer {
+class VideoPlayer final : public IVideoPlayer {
  public:
   static constexpr double kFrameWaitSeconds = 0.5;
   // How long a frame waits for the video to open (a slow source is then
@@ -64,29 +62,24 @@ class VideoPlayer {
   static constexpr int kSilentChannels = 2;
 
   VideoPlayer();
-  ~VideoPlayer();
+  ~VideoPlayer() override;
   VideoPlayer(const VideoPlayer&) = delete;
   VideoPlayer& operator=(const VideoPlayer&) = delete;
 
-  // Opens `url` (a file path, or "file://" + path) and plays it from the
-  // start; a video already loaded is stopped first.
-  void Play(const std::string& url);
-  void Pause();
-  void Resume();
-  // Unloads the video; the picture is kept until the next Play.
-  void Stop();
-  void Seek(double seconds);
+  void Play(const std::string& url) override;
+  void Pause() override;
+  void Resume() override;
+  void Stop() override;
+  void Seek(double seconds) override;
 
-  bool IsLoaded() const;
-  bool IsPlaying() const;
-  bool IsPrepared() const;
-  // Seconds from the start: of the picture shown, and of the whole video.
-  double Time() const;
-  double Length() const;
-  // The current picture (the same texture, updated in place).
-  const ui::TexturePtr& Picture() const { return picture_; }
+  bool IsLoaded() const override;
+  bool IsPlaying() const override;
+  bool IsPrepared() const override;
+  double Time() const override;
+  double Length() const override;
+  const ui::TexturePtr& Picture() const override { return picture_; }
 
-  void Tick(double deltaSeconds);
+  void Tick(double deltaSeconds) override;
 
   // The mixer group the sound plays through (null: the default group).
   platform::AudioMixerGroupPtr soundGroup;
@@ -97,11 +90,6 @@ class VideoPlayer {
   const std::shared_ptr<platform::AudioStream>& Sound() const { return sound_; }
   // Heard on a sound device (false: taken silently by the player).
   bool SoundAudible() const;
-
-  Event<> OnPrepared;
-  Event<> OnSeekCompleted;
-  Event<> OnEndReached;
-  Event<const std::string&> OnError;
 
   struct Shared;
 

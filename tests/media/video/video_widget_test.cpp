@@ -14,6 +14,7 @@
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/slider.h"
+#include "platform/video/video_player.h"
 #include "platform/device/system_requests.h"
 #include "ui/components/icon_list.h"
 #include "ui/components/interface_components.h"
@@ -124,9 +125,12 @@ TEST_F(VideoWidgetTest, TheSoundFollowsTheControlsAndIsLetGoWhenTheScreenCloses)
   VideoWidget* widget = Widget("Player", false);
   widget->surfaceButton->Press();
   Seconds(1);
-  const std::shared_ptr<platform::AudioStream> sound = widget->player().Sound();
+  // The desktop and headless hosts play through the FFmpeg player.
+  auto* player = dynamic_cast<video::VideoPlayer*>(&widget->player());
+  ASSERT_NE(player, nullptr);
+  const std::shared_ptr<platform::AudioStream> sound = player->Sound();
   ASSERT_TRUE(sound);
-  ASSERT_TRUE(widget->player().HasSound());
+  ASSERT_TRUE(player->HasSound());
   const double rate = sound->frequency();
   EXPECT_NEAR(static_cast<double>(sound->consumedFrames()) / rate, 1.0, 0.1);
   EXPECT_NEAR(widget->videoPosition, sound->Clock(), 0.04);
