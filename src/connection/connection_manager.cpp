@@ -5,6 +5,7 @@
 #include "app/core/pref_keys.h"
 #include "app/statistics/statistics.h"
 #include "connection/local_address/local_ip_address.h"
+#include "console_screens/buttons/shortcut_model.h"
 #include "connection/wizard/wizard_screen_builder.h"
 #include "localization/custom_values.h"
 #include "connection/wizard/wizard_helpers.h"
@@ -107,6 +108,8 @@ void ConnectionManager::Start() {
     _subscriptions.Track(session->OnPopupShouldDisappear.Subscribe([] {
       if (UiManager::Instance) UiManager::Instance->DisplayGamePopupScreen(nullptr);
     }));
+    _subscriptions.Track(
+        session->OnShortcutSetup.Subscribe([](bool isEnabled) { ShortcutModel::enabled = isEnabled; }));
   }
 }
 
@@ -350,6 +353,7 @@ void ConnectionManager::ConnectToConsole(const ConsoleServer& console) {
   }
   if (ResourceLoading::Manager* resources = ResourceLoading::Manager::Get()) resources->SetResourceServer(console);
   if (UiManager::Instance) UiManager::Instance->PrepareScreenTransition();
+  ShortcutModel::enabled = true;
   if (ConsoleNetworkManager::Instance) ConsoleNetworkManager::Instance->Connect(console);
 }
 
@@ -385,6 +389,8 @@ void ConnectionManager::OnConsoleConnected(int32_t gameVersion, const std::strin
     prefs.Save();
   }
   CloseAppPopupLayer();
+  // Until the game's shortcut setup says otherwise.
+  ShortcutModel::enabled = false;
 }
 
 void ConnectionManager::DisplayLandingScreen() {

@@ -22,6 +22,7 @@
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
+#include "resources/loading/manager.h"
 #include "ui/screen_builders.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
@@ -196,6 +197,12 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
         page.error = "no screen manager";
       } else if (Show(*ui, sample.spec, page.error)) {
         driver.StepSeconds(settings.settleSeconds);
+        // Pictures are decoded off the frame thread, in real time, while
+        // these frames run on the virtual clock: a page waits for them.
+        if (auto* resources = ResourceLoading::Manager::Get()) {
+          driver.RunUntil([resources] { return resources->pendingOperationCount() == 0; }, settings.pictureSeconds);
+          driver.Step();
+        }
         ui::Canvas::ForceUpdateCanvases();
         page.problems = ui::FindTextProblems(ui->rootElement());
         if (!outputDir.empty()) {

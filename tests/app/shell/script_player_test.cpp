@@ -163,5 +163,29 @@ TEST_F(ScriptPlayerTest, UntilReadsEachEventOnceInOrderAndMatchesItsFields) {
   EXPECT_EQ(failure_, "t.txt:1: until OnThing n=1 0.5: no OnThing n=1 within 0.5 s; shown: no screen");
 }
 
+// Array elements are read by index; an index past the end, or one that is
+// not a number, matches nothing (and does not throw).
+struct FieldCase {
+  const char* fields;
+  bool matches;
+};
+class UntilFieldTest : public ScriptPlayerTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(UntilFieldTest, ArrayElementsAreReadByIndex) {
+  printer_.Print("OnFound", [](LightJSON::JSON& j) {
+    j.SetField("consoles", LightJSON::JSON::TryParse(R"([{"DisplayName":"Living room"},{"DisplayName":"Den"}])"));
+  });
+  EXPECT_EQ(Play(std::string("until OnFound ") + GetParam().fields + " 0.2\n"), GetParam().matches) << failure_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UntilFieldTest,
+                         ::testing::Values(FieldCase{"consoles.1.DisplayName=Den", true},
+                                           FieldCase{"consoles.0.DisplayName=\"Living room\" consoles.1.DisplayName=Den", true},
+                                           FieldCase{"consoles.0.DisplayName=Den", false},
+                                           FieldCase{"consoles.2.DisplayName=Den", false},
+                                           FieldCase{"consoles.x.DisplayName=Den", false},
+                                           FieldCase{"consoles.-1.DisplayName=Den", false},
+                                           FieldCase{"consoles.99999999999.DisplayName=Den", false}));
+
 }  // namespace
 }  // namespace kx::shell
