@@ -338,6 +338,7 @@ Script verbs, one a line ("#" starts a comment):
   back                             wait SECONDS
   until EVENT [FIELD=VALUE]... [SECONDS]
   screenshot FILE                  expect-screen NAME [SECONDS]
+  expect-text TARGET TEXT [SECONDS]
   quit                             {"root":{...}}  (a console command)
 TARGET: an element path (AppPopupLayer/.../okButton), an element name, or
 text:"shown text".

@@ -14,7 +14,9 @@
 // header) and "profile" (a profile message, stored first).
 // The page is shown in the real start scene (fresh for each language, no
 // network), run on the virtual clock until it has finished appearing (every
-// tween and animator of the screen manager at rest; settle.h), then checked for texts that do not fit (text_fit.h) and, with a folder, written
+// tween and animator of the screen manager at rest; settle.h) and its
+// pictures have loaded (real time, at most pictureSeconds), then checked for
+// texts that do not fit (text_fit.h) and, with a folder, written
 // as <page>.png at the phone's size.
 //
 // Frame thread; each run makes its own engine (none may exist).
@@ -47,6 +49,8 @@ struct GallerySettings {
   int width = 1080;
   int height = 2340;
   ui::SettleLimits settle;
+  // Real seconds a page may wait for its pictures to load.
+  double pictureSeconds = 10;
 };
 
 struct GalleryPage {

@@ -17,6 +17,7 @@
 #include "platform/ui/keyboard/playable_keyboard.h"
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/screen.h"
+#include "platform/ui/widgets/text.h"
 
 namespace kx::shell {
 
@@ -187,6 +188,17 @@ ScriptPlayer::Progress ScriptPlayer::Advance(double now) {
       const double limit = step.seconds >= 0 ? step.seconds : settings_.expectScreenSeconds;
       if (elapsed + kTimeSlack < limit) return Progress::Running;
       return Fail(step.argument + " is not shown; shown: " + DescribeShown());
+    }
+    case ScriptVerb::ExpectText: {
+      const TargetHit hit = FindTarget(step.target, false);
+      const ui::Text* text = hit.element ? hit.element->GetComponent<ui::Text>() : nullptr;
+      const std::string shown = text ? text->shownText().text : std::string();
+      if (text && shown == step.argument) return Progress::Done;
+      const double limit = step.seconds >= 0 ? step.seconds : settings_.expectScreenSeconds;
+      if (elapsed + kTimeSlack < limit) return Progress::Running;
+      if (!hit.element) return Fail(hit.error + "; shown: " + DescribeShown());
+      if (!text) return Fail(step.target + " shows no text");
+      return Fail(step.target + " shows \"" + shown + "\"");
     }
     case ScriptVerb::Quit:
       return Progress::Done;
