@@ -329,7 +329,7 @@ void Scroller::RebuildViewport() {
     ShowModel(view, ComputeItemModelIndex(i));
   }
   PlaceContent();
-  MarkLayoutChanged();
+  MarkLayoutChanged(Content ? Content->element() : nullptr);
 }
 
 void Scroller::RotateViews() {
@@ -376,7 +376,7 @@ void Scroller::RotateViews() {
     if (shown == focusedItem_) NotifyView(view, true);
     moved = true;
   }
-  if (moved) MarkLayoutChanged();
+  if (moved) MarkLayoutChanged(Content ? Content->element() : nullptr);
 }
 
 // --- motion ---
