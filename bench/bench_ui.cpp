@@ -2,8 +2,10 @@
 // The interface engine's costs that the screens pay often: instantiating a
 // cached template (screens, pooled list items), the layout pass after a
 // change, and drawing a full screen on the headless software renderer.
+// Heap allocations are counted (operator new is replaced in this binary).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,7 +18,12 @@
 #include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/templates/component_registry.h"
 #include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/text.h"
 #include "ui/register_ui_components.h"
+
+#include "allocation_counter.h"
+
+using kx::bench::g_allocations;
 
 namespace {
 
@@ -61,6 +68,83 @@ void BM_LayoutPassAfterAChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayoutPassAfterAChange);
+
+// One label of the landing screen changes its text: the pass over what
+// changed against a pass over the whole tree, timed and counted in the same
+// run (time per pass, allocations per pass, and their ratio).
+void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  HeadlessScreen screen(1080, 2340);
+  Canvas* canvas = CreateCanvas("Canvas");
+  if (!Library().Instantiate("screen_landing", canvas->element())) {
+    state.SkipWithError("no landing template");
+    return;
+  }
+  driver.StepSeconds(1.0);
+  Text* label = canvas->element()->GetComponentInChildren<Text>();
+  if (!label) {
+    state.SkipWithError("no text on the landing");
+    return;
+  }
+  const std::string original = label->text();
+  const std::string other = original + " ";
+  using Clock = std::chrono::steady_clock;
+  double incrementalSeconds = 0;
+  double fullSeconds = 0;
+  long long incrementalAllocations = 0;
+  long long fullAllocations = 0;
+  bool flip = false;
+  // Both texts are measured once before counting, so their glyphs are cached.
+  for (int warm = 0; warm < 2; ++warm) {
+    label->SetText((flip = !flip) ? other : original);
+    canvas->UpdateLayout();
+  }
+  for (auto _ : state) {
+    label->SetText((flip = !flip) ? other : original);
+    long long before = g_allocations.load(std::memory_order_relaxed);
+    Clock::time_point start = Clock::now();
+    canvas->UpdateLayout();
+    incrementalSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    incrementalAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+
+    MarkLayoutChanged();
+    before = g_allocations.load(std::memory_order_relaxed);
+    start = Clock::now();
+    canvas->UpdateLayout();
+    fullSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    fullAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["incremental_us"] = incrementalSeconds / n * 1e6;
+  state.counters["full_us"] = fullSeconds / n * 1e6;
+  state.counters["full/incremental"] = incrementalSeconds > 0 ? fullSeconds / incrementalSeconds : 0;
+  state.counters["incremental_allocs"] = static_cast<double>(incrementalAllocations) / n;
+  state.counters["full_allocs"] = static_cast<double>(fullAllocations) / n;
+}
+BENCHMARK(BM_LayoutPassIncrementalVsFull);
+
+// The steady state: a frame's layout pass when nothing changed.
+void BM_LayoutPassUnchanged(benchmark::State& state) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  HeadlessScreen screen(1080, 2340);
+  Canvas* canvas = CreateCanvas("Canvas");
+  if (!Library().Instantiate("screen_landing", canvas->element())) {
+    state.SkipWithError("no landing template");
+    return;
+  }
+  driver.StepSeconds(1.0);
+  long long allocations = 0;
+  for (auto _ : state) {
+    const long long before = g_allocations.load(std::memory_order_relaxed);
+    canvas->UpdateLayout();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocs/pass"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LayoutPassUnchanged);
 
 void BM_DrawScreenHeadless(benchmark::State& state) {
   Engine engine;

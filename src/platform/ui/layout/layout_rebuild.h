@@ -50,8 +50,9 @@ bool LayoutPending(const RectTransform& root);
 // every element with `full`.
 void RunLayoutPass(RectTransform* root, bool full);
 
-// Elements whose group or fitter ran, over all passes of this process (what
-// tests and benchmarks read to see how much a pass did).
+// Layouts of one element along one axis that ran (its group and fitter),
+// over all passes of this process: what tests and benchmarks read to see how
+// much a pass did.
 uint64_t LayoutRunCount();
 
 }  // namespace kx::ui
