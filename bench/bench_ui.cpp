@@ -69,7 +69,7 @@ void BM_LayoutPassAfterAChange(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutPassAfterAChange);
 
-// One label of the landing screen changes its text: the pass over what
+// One label of the sample panel changes its text: the pass over what
 // changed against a pass over the whole tree, timed and counted in the same
 // run (time per pass, allocations per pass, and their ratio).
 void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
@@ -77,14 +77,14 @@ void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
   HeadlessDriver driver(engine);
   HeadlessScreen screen(1080, 2340);
   Canvas* canvas = CreateCanvas("Canvas");
-  if (!Library().Instantiate("screen_landing", canvas->element())) {
-    state.SkipWithError("no landing template");
+  if (!Library().Instantiate("sample_panel", canvas->element())) {
+    state.SkipWithError("no sample panel");
     return;
   }
   driver.StepSeconds(1.0);
   Text* label = canvas->element()->GetComponentInChildren<Text>();
   if (!label) {
-    state.SkipWithError("no text on the landing");
+    state.SkipWithError("no text on the panel");
     return;
   }
   const std::string original = label->text();
@@ -130,8 +130,8 @@ void BM_LayoutPassUnchanged(benchmark::State& state) {
   HeadlessDriver driver(engine);
   HeadlessScreen screen(1080, 2340);
   Canvas* canvas = CreateCanvas("Canvas");
-  if (!Library().Instantiate("screen_landing", canvas->element())) {
-    state.SkipWithError("no landing template");
+  if (!Library().Instantiate("sample_panel", canvas->element())) {
+    state.SkipWithError("no sample panel");
     return;
   }
   driver.StepSeconds(1.0);
