@@ -69,19 +69,26 @@ void BM_LayoutPassAfterAChange(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutPassAfterAChange);
 
+// The sample panel on a 1080 x 2340 screen, after its first second.
+struct PanelScene {
+  PanelScene() { driver.StepSeconds(1.0); }
+  Engine engine;
+  HeadlessDriver driver{engine};
+  HeadlessScreen screen{1080, 2340};
+  Canvas* canvas = CreateCanvas("Canvas");
+  bool built = Library().Instantiate("sample_panel", canvas->element()) != nullptr;
+};
+
 // One label of the sample panel changes its text: the pass over what
 // changed against a pass over the whole tree, timed and counted in the same
 // run (time per pass, allocations per pass, and their ratio).
 void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
-  Engine engine;
-  HeadlessDriver driver(engine);
-  HeadlessScreen screen(1080, 2340);
-  Canvas* canvas = CreateCanvas("Canvas");
-  if (!Library().Instantiate("sample_panel", canvas->element())) {
+  PanelScene scene;
+  if (!scene.built) {
     state.SkipWithError("no sample panel");
     return;
   }
-  driver.StepSeconds(1.0);
+  Canvas* canvas = scene.canvas;
   Text* label = canvas->element()->GetComponentInChildren<Text>();
   if (!label) {
     state.SkipWithError("no text on the panel");
@@ -126,15 +133,12 @@ BENCHMARK(BM_LayoutPassIncrementalVsFull);
 
 // The steady state: a frame's layout pass when nothing changed.
 void BM_LayoutPassUnchanged(benchmark::State& state) {
-  Engine engine;
-  HeadlessDriver driver(engine);
-  HeadlessScreen screen(1080, 2340);
-  Canvas* canvas = CreateCanvas("Canvas");
-  if (!Library().Instantiate("sample_panel", canvas->element())) {
+  PanelScene scene;
+  if (!scene.built) {
     state.SkipWithError("no sample panel");
     return;
   }
-  driver.StepSeconds(1.0);
+  Canvas* canvas = scene.canvas;
   long long allocations = 0;
   for (auto _ : state) {
     const long long before = g_allocations.load(std::memory_order_relaxed);
