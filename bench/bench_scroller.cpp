@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -139,6 +140,44 @@ void BM_RecyclingLoopFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RecyclingLoopFrame);
+
+// The same frames, each followed by one in which the whole tree is laid out
+// again (what every change cost before layout went by what changed): both
+// timed in the same run, with their ratio and allocations per frame.
+void BM_RecyclingLoopFrameVsFullLayout(benchmark::State& state) {
+  Scene scene;
+  Scroller* list = MakeRecyclingList(scene);
+  scene.driver.Step();
+  scene.driver.Step();
+  using Clock = std::chrono::steady_clock;
+  double incrementalSeconds = 0;
+  double fullSeconds = 0;
+  long long incrementalAllocations = 0;
+  long long fullAllocations = 0;
+  for (auto _ : state) {
+    long long before = g_allocations.load(std::memory_order_relaxed);
+    Clock::time_point start = Clock::now();
+    list->SetContentPosition(list->ContentPosition() - 37);
+    scene.driver.Step();
+    incrementalSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    incrementalAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+
+    before = g_allocations.load(std::memory_order_relaxed);
+    start = Clock::now();
+    list->SetContentPosition(list->ContentPosition() - 37);
+    MarkLayoutChanged();
+    scene.driver.Step();
+    fullSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    fullAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_us"] = incrementalSeconds / n * 1e6;
+  state.counters["full_layout_frame_us"] = fullSeconds / n * 1e6;
+  state.counters["full/frame"] = incrementalSeconds > 0 ? fullSeconds / incrementalSeconds : 0;
+  state.counters["allocs/frame"] = static_cast<double>(incrementalAllocations) / n;
+  state.counters["full_allocs/frame"] = static_cast<double>(fullAllocations) / n;
+}
+BENCHMARK(BM_RecyclingLoopFrameVsFullLayout);
 
 void BM_ViewPerModelFrame(benchmark::State& state) {
   Scene scene;
