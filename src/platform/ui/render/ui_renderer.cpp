@@ -128,7 +128,7 @@ struct UiRenderer::Impl : Painter {
   // A picture stretched once to the size it is drawn at; drawn again so, it
   // is only blitted instead of stretched every frame.
   struct Scaled {
-    std::array<uint64_t, 8> key{};
+    std::array<uint64_t, 7> key{};
     SDL_Texture* sdl = nullptr;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
@@ -283,12 +283,9 @@ struct UiRenderer::Impl : Painter {
     // integers; a fill of that rectangle puts the same pixels down as the
     // stretched copy, without reading a texel per pixel.
     const bool coversPixels = static_cast<int>(dst.w) >= 1 && static_cast<int>(dst.h) >= 1;
-    // A see-through fill on the software renderer blends with other rounding
-    // than its picture blit, so only an opaque one is filled there.
-    const uint8_t fillAlpha = uploaded->uniform ? Modulate(uploaded->uniform->a8(), tint.a8()) : 0;
-    if (uploaded->uniform && coversPixels && (fillAlpha == 255 || !softwareTarget)) {
+    if (uploaded->uniform && coversPixels) {
       const Color u = *uploaded->uniform;
-      const uint8_t a = fillAlpha;
+      const uint8_t a = Modulate(u.a8(), tint.a8());
       if (a == 0) return;
       SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
       SDL_SetRenderDrawColor(renderer, Modulate(u.r8(), tint.r8()), Modulate(u.g8(), tint.g8()),
@@ -299,10 +296,10 @@ struct UiRenderer::Impl : Painter {
       return;
     }
     // On the software renderer a stretched picture is prepared once at the
-    // size it is drawn (converted and filtered as SDL's scaled blit does
-    // before blending) and then only blitted, with the colour applied by the
-    // same blit as SDL's scaled path, so the pixels come out the same; it
-    // would otherwise stretch every pixel of every frame.
+    // size it is drawn (filtered as SDL's scaled blit does before blending)
+    // and then only blitted, with its colour, by the blit SDL's scaled path
+    // ends with, so the pixels come out the same; it would otherwise stretch
+    // every pixel of every frame.
     const bool inside = src.x >= 0 && src.y >= 0 && src.x + src.w <= t.width() && src.y + src.h <= t.height();
     const bool untinted = tint.r8() == 255 && tint.g8() == 255 && tint.b8() == 255 && tint.a8() == 255;
     const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;
@@ -324,17 +321,16 @@ struct UiRenderer::Impl : Painter {
   }
 
   // The part `src` of `texture` at w x h, the way the software renderer
-  // prepares it before blending (converted to the screen's format, filtered
-  // to the size), kept while it is drawn so.
+  // prepares it before blending (filtered to the size), kept while it is
+  // drawn so.
   SDL_Texture* Prepared(const TexturePtr& texture, const SDL_Rect& src, int w, int h) {
-    const std::array<uint64_t, 8> key{texture->id(),
+    const std::array<uint64_t, 7> key{texture->id(),
                                       static_cast<uint64_t>(src.x),
                                       static_cast<uint64_t>(src.y),
                                       static_cast<uint64_t>(src.w),
                                       static_cast<uint64_t>(src.h),
                                       static_cast<uint64_t>(w),
-                                      static_cast<uint64_t>(h),
-                                      0};
+                                      static_cast<uint64_t>(h)};
     Signature hash;
     hash.Mix(key.data(), sizeof key);
     Scaled& entry = scaled[hash.value()];
@@ -344,23 +340,23 @@ struct UiRenderer::Impl : Painter {
     entry.sdl = nullptr;
     entry.key = key;
     entry.version = texture->version();
+    // Stretched in the picture's own format and from the whole picture, as
+    // SDL's scaled blit does, so the blit from it below is the one SDL ends
+    // with.
     SDL_Surface* original = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(texture->pixels().data()), texture->width(), texture->height(), 32, texture->width() * 4,
         SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* part = original ? SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
-    const bool stretch = w != src.w || h != src.h;
-    SDL_Surface* out = part && stretch ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : part;
-    if (out) {
-      SDL_Rect from = src;
-      SDL_SetSurfaceBlendMode(original, SDL_BLENDMODE_NONE);
-      if (SDL_BlitSurface(original, &from, part, nullptr) == 0 &&
-          (!stretch || SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0)) {
-        entry.sdl = SDL_CreateTextureFromSurface(renderer, out);
-        if (entry.sdl) SDL_SetTextureBlendMode(entry.sdl, SDL_BLENDMODE_BLEND);
+    SDL_Surface* out = original ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
+    SDL_Rect from = src;
+    if (out && SDL_SoftStretchLinear(original, &from, out, nullptr) == 0) {
+      entry.sdl = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+      if (entry.sdl && SDL_UpdateTexture(entry.sdl, nullptr, out->pixels, out->pitch) != 0) {
+        SDL_DestroyTexture(entry.sdl);
+        entry.sdl = nullptr;
       }
+      if (entry.sdl) SDL_SetTextureBlendMode(entry.sdl, SDL_BLENDMODE_BLEND);
     }
-    if (out && out != part) SDL_FreeSurface(out);
-    if (part) SDL_FreeSurface(part);
+    if (out) SDL_FreeSurface(out);
     if (original) SDL_FreeSurface(original);
     return entry.sdl;
   }
