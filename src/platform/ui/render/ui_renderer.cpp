@@ -125,10 +125,11 @@ struct UiRenderer::Impl : Painter {
     std::optional<Color> uniform;  // every pixel this colour
     bool opaque = false;
   };
-  // A picture stretched once to the size it is drawn at; drawn again so, it
-  // is only blitted instead of stretched every frame.
+  // A picture stretched and tinted once to the size and colour it is drawn
+  // in; drawn again so, it is only blended instead of stretched and tinted
+  // every frame.
   struct Scaled {
-    std::array<uint64_t, 7> key{};
+    std::array<uint64_t, 8> key{};
     SDL_Texture* sdl = nullptr;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
@@ -295,23 +296,28 @@ struct UiRenderer::Impl : Painter {
       ++stats.fills;
       return;
     }
-    // On the software renderer a stretched picture is prepared once at the
-    // size it is drawn (filtered as SDL's scaled blit does before blending)
-    // and then only blitted, with its colour, by the blit SDL's scaled path
-    // ends with, so the pixels come out the same; it would otherwise stretch
-    // every pixel of every frame.
+    // On the software renderer a picture that is stretched or tinted is
+    // prepared once at the size and in the colour it is drawn (the same
+    // filter, then SDL's own modulation per texel) and then only blended,
+    // which SDL does on its fast path; it would otherwise stretch and tint
+    // every pixel of every frame. Blended so, see-through pixels come out up
+    // to 2 per channel off SDL's general blit, whose rounding differs; the
+    // general blit itself (the colour applied every frame) costs about three
+    // times the whole frame, and SDL's rounding differs between its releases.
     const bool inside = src.x >= 0 && src.y >= 0 && src.x + src.w <= t.width() && src.y + src.h <= t.height();
     const bool untinted = tint.r8() == 255 && tint.g8() == 255 && tint.b8() == 255 && tint.a8() == 255;
     const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;
-    if (softwareTarget && t.filterMode == FilterMode::Bilinear && coversPixels && inside && stretched) {
-      if (SDL_Texture* prepared = Prepared(source, src, static_cast<int>(dst.w), static_cast<int>(dst.h))) {
+    Color modulation = tint;
+    if (softwareTarget && t.filterMode == FilterMode::Bilinear && coversPixels && inside && (stretched || !untinted)) {
+      if (SDL_Texture* prepared = Prepared(source, src, static_cast<int>(dst.w), static_cast<int>(dst.h), tint)) {
         sdl = prepared;
         src = SDL_Rect{0, 0, static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        modulation = Color::white();
         ++stats.stretchesReused;
       }
     }
-    SDL_SetTextureColorMod(sdl, tint.r8(), tint.g8(), tint.b8());
-    SDL_SetTextureAlphaMod(sdl, tint.a8());
+    SDL_SetTextureColorMod(sdl, modulation.r8(), modulation.g8(), modulation.b8());
+    SDL_SetTextureAlphaMod(sdl, modulation.a8());
     // An opaque picture (stretched or coloured, it stays opaque) under an
     // opaque colour replaces what is below: a straight copy, no blending.
     const bool copy = uploaded->opaque && tint.a8() == 255 && (untinted || sdl != uploaded->sdl);
@@ -320,17 +326,20 @@ struct UiRenderer::Impl : Painter {
     if (copy) SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
   }
 
-  // The part `src` of `texture` at w x h, the way the software renderer
-  // prepares it before blending (filtered to the size), kept while it is
-  // drawn so.
-  SDL_Texture* Prepared(const TexturePtr& texture, const SDL_Rect& src, int w, int h) {
-    const std::array<uint64_t, 7> key{texture->id(),
+  // The part `src` of `texture` at w x h and in `tint`, the way the software
+  // renderer prepares it before blending (converted to the screen's format,
+  // filtered to the size, modulated), kept while it is drawn so.
+  SDL_Texture* Prepared(const TexturePtr& texture, const SDL_Rect& src, int w, int h, Color tint) {
+    const uint64_t colour = (uint64_t{tint.r8()} << 24) | (uint64_t{tint.g8()} << 16) | (uint64_t{tint.b8()} << 8) |
+                            uint64_t{tint.a8()};
+    const std::array<uint64_t, 8> key{texture->id(),
                                       static_cast<uint64_t>(src.x),
                                       static_cast<uint64_t>(src.y),
                                       static_cast<uint64_t>(src.w),
                                       static_cast<uint64_t>(src.h),
                                       static_cast<uint64_t>(w),
-                                      static_cast<uint64_t>(h)};
+                                      static_cast<uint64_t>(h),
+                                      colour};
     Signature hash;
     hash.Mix(key.data(), sizeof key);
     Scaled& entry = scaled[hash.value()];
@@ -340,25 +349,44 @@ struct UiRenderer::Impl : Painter {
     entry.sdl = nullptr;
     entry.key = key;
     entry.version = texture->version();
-    // Stretched in the picture's own format and from the whole picture, as
-    // SDL's scaled blit does, so the blit from it below is the one SDL ends
-    // with.
     SDL_Surface* original = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(texture->pixels().data()), texture->width(), texture->height(), 32, texture->width() * 4,
         SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* out = original ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
-    SDL_Rect from = src;
-    if (out && SDL_SoftStretchLinear(original, &from, out, nullptr) == 0) {
-      entry.sdl = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-      if (entry.sdl && SDL_UpdateTexture(entry.sdl, nullptr, out->pixels, out->pitch) != 0) {
-        SDL_DestroyTexture(entry.sdl);
-        entry.sdl = nullptr;
+    SDL_Surface* part = original ? SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    const bool stretch = w != src.w || h != src.h;
+    SDL_Surface* out = part && stretch ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : part;
+    if (out) {
+      SDL_Rect from = src;
+      SDL_SetSurfaceBlendMode(original, SDL_BLENDMODE_NONE);
+      if (SDL_BlitSurface(original, &from, part, nullptr) == 0 &&
+          (!stretch || SDL_SoftStretchLinear(part, nullptr, out, nullptr) == 0)) {
+        ModulateSurface(out, tint);
+        entry.sdl = SDL_CreateTextureFromSurface(renderer, out);
+        if (entry.sdl) SDL_SetTextureBlendMode(entry.sdl, SDL_BLENDMODE_BLEND);
       }
-      if (entry.sdl) SDL_SetTextureBlendMode(entry.sdl, SDL_BLENDMODE_BLEND);
     }
-    if (out) SDL_FreeSurface(out);
+    if (out && out != part) SDL_FreeSurface(out);
+    if (part) SDL_FreeSurface(part);
     if (original) SDL_FreeSurface(original);
     return entry.sdl;
+  }
+
+  static void ModulateSurface(SDL_Surface* surface, Color tint) {
+    const uint8_t r = tint.r8();
+    const uint8_t g = tint.g8();
+    const uint8_t b = tint.b8();
+    const uint8_t a = tint.a8();
+    if ((r & g & b & a) == 255) return;
+    for (int y = 0; y < surface->h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                              static_cast<size_t>(y) * static_cast<size_t>(surface->pitch));
+      for (int x = 0; x < surface->w; ++x) {
+        const uint32_t p = row[x];
+        row[x] = (uint32_t{Modulate(static_cast<uint8_t>(p >> 24), a)} << 24) |
+                 (uint32_t{Modulate(static_cast<uint8_t>(p >> 16), r)} << 16) |
+                 (uint32_t{Modulate(static_cast<uint8_t>(p >> 8), g)} << 8) | Modulate(static_cast<uint8_t>(p), b);
+      }
+    }
   }
 
   void DrawMesh(const std::vector<Vertex>& vertices, const std::vector<int>& indices,
