@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -26,6 +25,7 @@
 #include "ui/scroller/scroller.h"
 
 #include "allocation_counter.h"
+#include "paired_measure.h"
 
 using kx::bench::g_allocations;
 
@@ -149,33 +149,19 @@ void BM_RecyclingLoopFrameVsFullLayout(benchmark::State& state) {
   Scroller* list = MakeRecyclingList(scene);
   scene.driver.Step();
   scene.driver.Step();
-  using Clock = std::chrono::steady_clock;
-  double incrementalSeconds = 0;
-  double fullSeconds = 0;
-  long long incrementalAllocations = 0;
-  long long fullAllocations = 0;
+  kx::bench::PairedMeasure measure;
   for (auto _ : state) {
-    long long before = g_allocations.load(std::memory_order_relaxed);
-    Clock::time_point start = Clock::now();
-    list->SetContentPosition(list->ContentPosition() - 37);
-    scene.driver.Step();
-    incrementalSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    incrementalAllocations += g_allocations.load(std::memory_order_relaxed) - before;
-
-    before = g_allocations.load(std::memory_order_relaxed);
-    start = Clock::now();
-    list->SetContentPosition(list->ContentPosition() - 37);
-    MarkLayoutChanged();
-    scene.driver.Step();
-    fullSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    fullAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+    measure.First([&] {
+      list->SetContentPosition(list->ContentPosition() - 37);
+      scene.driver.Step();
+    });
+    measure.Second([&] {
+      list->SetContentPosition(list->ContentPosition() - 37);
+      MarkLayoutChanged();
+      scene.driver.Step();
+    });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["frame_us"] = incrementalSeconds / n * 1e6;
-  state.counters["full_layout_frame_us"] = fullSeconds / n * 1e6;
-  state.counters["full/frame"] = incrementalSeconds > 0 ? fullSeconds / incrementalSeconds : 0;
-  state.counters["allocs/frame"] = static_cast<double>(incrementalAllocations) / n;
-  state.counters["full_allocs/frame"] = static_cast<double>(fullAllocations) / n;
+  measure.Report(state, "frame", "full_layout_frame");
 }
 BENCHMARK(BM_RecyclingLoopFrameVsFullLayout);
 

@@ -5,7 +5,6 @@
 // Heap allocations are counted (operator new is replaced in this binary).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "ui/register_ui_components.h"
 
 #include "allocation_counter.h"
+#include "paired_measure.h"
 
 using kx::bench::g_allocations;
 
@@ -96,38 +96,20 @@ void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
   }
   const std::string original = label->text();
   const std::string other = original + " ";
-  using Clock = std::chrono::steady_clock;
-  double incrementalSeconds = 0;
-  double fullSeconds = 0;
-  long long incrementalAllocations = 0;
-  long long fullAllocations = 0;
   bool flip = false;
   // Both texts are measured once before counting, so their glyphs are cached.
   for (int warm = 0; warm < 2; ++warm) {
     label->SetText((flip = !flip) ? other : original);
     canvas->UpdateLayout();
   }
+  kx::bench::PairedMeasure measure;
   for (auto _ : state) {
     label->SetText((flip = !flip) ? other : original);
-    long long before = g_allocations.load(std::memory_order_relaxed);
-    Clock::time_point start = Clock::now();
-    canvas->UpdateLayout();
-    incrementalSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    incrementalAllocations += g_allocations.load(std::memory_order_relaxed) - before;
-
+    measure.First([canvas] { canvas->UpdateLayout(); });
     MarkLayoutChanged();
-    before = g_allocations.load(std::memory_order_relaxed);
-    start = Clock::now();
-    canvas->UpdateLayout();
-    fullSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    fullAllocations += g_allocations.load(std::memory_order_relaxed) - before;
+    measure.Second([canvas] { canvas->UpdateLayout(); });
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["incremental_us"] = incrementalSeconds / n * 1e6;
-  state.counters["full_us"] = fullSeconds / n * 1e6;
-  state.counters["full/incremental"] = incrementalSeconds > 0 ? fullSeconds / incrementalSeconds : 0;
-  state.counters["incremental_allocs"] = static_cast<double>(incrementalAllocations) / n;
-  state.counters["full_allocs"] = static_cast<double>(fullAllocations) / n;
+  measure.Report(state, "incremental", "full");
 }
 BENCHMARK(BM_LayoutPassIncrementalVsFull);
 
