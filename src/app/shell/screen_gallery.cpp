@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/shell/gallery_wizard_pages.h"
 #include "app/shell/start_scene.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/session/console_network_manager.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
+#include "resources/loading/manager.h"
 #include "ui/screen_builders.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
@@ -90,6 +92,7 @@ const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>
       {"debugEnvironment",
        [](UiManager& ui, const JSONPtr&) { ShowTemplatePopup(ui, "settings_debug_environment", false); }},
       {"news", ShowNews},
+      {"wizard", [](UiManager& ui, const JSONPtr& args) { ShowWizardPage(ui, args); }},
   };
   return pages;
 }
@@ -180,6 +183,8 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
     HeadlessDriver driver(*engine);
     ui::HeadlessScreen screen(settings.width, settings.height);
     StartSceneSettings scene;
+    // The landing's background discovery asks this machine only.
+    scene.discovery.udp = DiscoverySettings::ForDesktop(false);
     UiManager* ui = nullptr;
     scene.onBuilt = [&ui](StartScene& built) { ui = built.ui; };
     LoadStartScene(*engine, std::move(scene));
@@ -192,6 +197,12 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
         page.error = "no screen manager";
       } else if (Show(*ui, sample.spec, page.error)) {
         driver.StepSeconds(settings.settleSeconds);
+        // Pictures are decoded off the frame thread, in real time, while
+        // these frames run on the virtual clock: a page waits for them.
+        if (auto* resources = ResourceLoading::Manager::Get()) {
+          driver.RunUntil([resources] { return resources->pendingOperationCount() == 0; }, settings.pictureSeconds);
+          driver.Step();
+        }
         ui::Canvas::ForceUpdateCanvases();
         page.problems = ui::FindTextProblems(ui->rootElement());
         if (!outputDir.empty()) {

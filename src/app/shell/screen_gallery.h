@@ -13,7 +13,8 @@
 // handshake gives it; none: an older game), "pairingCode" (shown in the
 // header) and "profile" (a profile message, stored first).
 // The page is shown in the real start scene (fresh for each language, no
-// network), given settleSeconds of virtual time for its transitions, then
+// network), given settleSeconds of virtual time for its transitions and
+// then the real time its pictures take to load (at most pictureSeconds), then
 // checked for texts that do not fit (text_fit.h) and, with a folder, written
 // as <page>.png at the phone's size.
 //
@@ -46,6 +47,8 @@ struct GallerySettings {
   int width = 1080;
   int height = 2340;
   double settleSeconds = 1.5;
+  // Real seconds a page may wait for its pictures to load.
+  double pictureSeconds = 10;
 };
 
 struct GalleryPage {

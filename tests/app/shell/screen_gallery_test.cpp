@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/render/headless_screen.h"
+#include "platform/ui/render/image_codec.h"
 #include "platform/ui/widgets/text.h"
+#include "testing/temp_dir.h"
 
 namespace kx::shell {
 namespace {
@@ -33,6 +37,40 @@ TEST(ScreenGalleryTest, EveryScreenFitsInEveryLanguage) {
     }
   }
   EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// Pictures decode in real time while a page's frames run on the virtual
+// clock; a page taken too early shows a blank white box where they go.
+TEST(ScreenGalleryTest, PagesShowTheirPicturesRatherThanBlankBoxes) {
+  std::vector<std::string> errors;
+  std::vector<GallerySample> samples;
+  for (GallerySample& s : LoadGallerySamples(DefaultGalleryFolder(), errors)) {
+    if (s.name == "console_in_game" || s.name == "console_profile") samples.push_back(std::move(s));
+  }
+  ASSERT_EQ(samples.size(), 2u);
+  kx::testing::TempDir out;
+  for (const GalleryPage& page : RunScreenGallery(samples, "en", out.path().string())) EXPECT_EQ(page.error, "") << page.sample;
+  struct Box {
+    const char* page;
+    int x0, y0, x1, y1;  // screen pixels, from the top left
+  };
+  // The middle of the coach picture, and the dancer card's portrait.
+  for (const Box& box : {Box{"console_in_game", 300, 500, 780, 1300}, Box{"console_profile", 170, 270, 290, 390}}) {
+    SCOPED_TRACE(box.page);
+    ui::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(ui::ReadImageFile((out.path() / (std::string(box.page) + ".png")).string(), image, error)) << error;
+    int white = 0;
+    int all = 0;
+    for (int y = box.y0; y < box.y1; y += 4) {
+      for (int x = box.x0; x < box.x1; x += 4) {
+        const auto p = image.at(x, y);
+        white += p.r == 255 && p.g == 255 && p.b == 255;
+        ++all;
+      }
+    }
+    EXPECT_LT(white * 4, all) << white << " of " << all << " sampled pixels are plain white";
+  }
 }
 
 TEST(ScreenGalleryTest, TheCheckFindsAnOverflowAndAMissingGlyph) {

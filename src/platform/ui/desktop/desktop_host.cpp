@@ -177,9 +177,13 @@ void DesktopHost::Attach(Engine& engine) {
   engine_ = &engine;
   if (!PointerInput::Current()) CreateEventSystem();
   previousKeyboard_ = TouchKeyboard::Current();
-  TouchKeyboard::Install(&keyboard_);
   previousVibration_ = platform::Vibration::Current();
+#if !defined(__ANDROID__)
+  // On the phone the library's loading installed the phone's keyboard and
+  // vibrator, which SDL's window must not hide.
+  TouchKeyboard::Install(&keyboard_);
   platform::Vibration::Install(&vibration_);
+#endif
   vibration_.OnPulse.Subscribe(&subscriptions_, [this](int ms) {
     pulseLength_ = std::max(kMinimumPulseSeconds, ms / 1000.0);
     pulseUntil_ = Time::realtimeSinceStartup() + pulseLength_;
