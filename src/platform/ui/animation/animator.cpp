@@ -370,10 +370,16 @@ void Animator::Apply() {
   if (!controller_ || state_ < 0) return;
   const AnimatorState& s = controller_->states[static_cast<size_t>(state_)];
   float t = time_;
+  // A looping state leads in from the value at its entry once; each later
+  // round starts where the previous one ended, so a held value stays held
+  // instead of ramping again every round.
+  const bool laterRound = s.loop && s.duration > 0 && time_ >= s.duration;
   if (s.loop && s.duration > 0) t = std::fmod(time_, s.duration);
   for (size_t i = 0; i < s.tracks.size() && i < bindings_.size(); ++i) {
     if (!bindings_[i].target) continue;
-    Write(bindings_[i].target, s.tracks[i].property, Sample(s.tracks[i], bindings_[i].start, t));
+    const AnimationTrack& track = s.tracks[i];
+    const TrackValue start = laterRound ? Sample(track, bindings_[i].start, s.duration) : bindings_[i].start;
+    Write(bindings_[i].target, track.property, Sample(track, start, t));
   }
 }
 
