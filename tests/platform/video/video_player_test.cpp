@@ -10,6 +10,7 @@
 #include "platform/ui/audio/audio_mixer.h"
 #include "platform/ui/audio/audio_stream_playback.h"
 #include "platform/video/video_player.h"
+#include "testing/build_paths.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,9 +22,9 @@ extern "C" {
 namespace kx::video {
 namespace {
 
-const std::string kClip = std::string(KX_BINARY_DIR) + "/generated/media/test_clip.mp4";
+const std::string kClip = std::string(kx::testing::BinaryDir()) + "/generated/media/test_clip.mp4";
 // The same pictures; the sound stops after two seconds.
-const std::string kShortSoundClip = std::string(KX_BINARY_DIR) + "/generated/media/test_clip_short_sound.mp4";
+const std::string kShortSoundClip = std::string(kx::testing::BinaryDir()) + "/generated/media/test_clip_short_sound.mp4";
 constexpr double kFrame = 1.0 / 60;
 constexpr double kPictureFrame = 1.0 / 25;  // the clip's
 

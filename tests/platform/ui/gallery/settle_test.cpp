@@ -12,6 +12,7 @@
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/ui_fixture.h"
 #include "platform/ui/widgets/image.h"
+#include "testing/build_paths.h"
 
 namespace kx::ui::testing {
 namespace {
@@ -23,7 +24,7 @@ class SettleTest : public UiTest {
 };
 
 TEST_F(SettleTest, AFadeInIsWaitedForToItsEnd) {
-  TemplateLibrary library({std::string(KX_BINARY_DIR) + "/assets"});
+  TemplateLibrary library({std::string(kx::testing::BinaryDir()) + "/assets"});
   std::string error;
   Element* layer = Layer("Popup");
   auto* animator = layer->AddComponent<Animator>();
