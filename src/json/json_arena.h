@@ -1,6 +1,6 @@
-// Arena: the memory of one parsed document's values. The parser takes value
-// blocks (each a shared value's count and body) from a few large chunks
-// instead of one heap allocation per value; every value keeps the arena
+// Arena: the memory of one parsed document's values and texts. The parser
+// takes value blocks (each a shared value's count and body) and texts from a
+// few large chunks instead of one heap allocation each; every value keeps the arena
 // alive, so a handle to any part of the document stays valid on its own, and
 // the chunks go back to the heap when the last value is released.
 //
@@ -21,13 +21,14 @@ class Arena {
   // `expected` is a guess of the bytes the document will take.
   static Arena* Create(size_t expected);
 
+  // A value's block, counted until its Release.
   void* Allocate(size_t size, size_t alignment) {
-    uintptr_t at = (cursor_ + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
-    if (at + size > limit_) return Grow(size, alignment);
-    cursor_ = at + size;
     ++allocated_;
-    return reinterpret_cast<void*>(at);
+    return Take(size, alignment);
   }
+
+  // Bytes for a text, which lives as long as the arena and is not counted.
+  char* AllocateText(size_t size) { return static_cast<char*>(Take(size, 1)); }
 
   // One value's block is no longer used.
   void Release() {
@@ -53,6 +54,12 @@ class Arena {
   static constexpr int64_t kParserHold = int64_t{1} << 62;
 
   Arena() = default;
+  void* Take(size_t size, size_t alignment) {
+    uintptr_t at = (cursor_ + alignment - 1) & ~(static_cast<uintptr_t>(alignment) - 1);
+    if (at + size > limit_) return Grow(size, alignment);
+    cursor_ = at + size;
+    return reinterpret_cast<void*>(at);
+  }
   void* Grow(size_t size, size_t alignment);
   void AddChunk(size_t size);
   void Destroy();

@@ -132,9 +132,9 @@ class Parser {
     if (!SkipWhitespace()) return nullptr;
     switch (*at_) {
       case '"': {
-        std::string text;
+        std::string_view text;
         if (!ParseString(text)) return nullptr;
-        return Make(std::move(text));
+        return Make(JSON::BorrowedText{CopyToArena(text)});
       }
       case '[': return ParseArray();
       case '{': return ParseObject();
@@ -204,6 +204,13 @@ class Parser {
 
   size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
 
+  std::string_view CopyToArena(std::string_view text) {
+    if (text.empty()) return {};
+    char* copy = arena_->AllocateText(text.size());
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+  }
+
   // Gives false at the end of the text.
   bool SkipWhitespace() {
     while (at_ < end_ && (kClasses[static_cast<unsigned char>(*at_)] & kWhitespace)) ++at_;
@@ -238,18 +245,20 @@ class Parser {
     return from;
   }
 
+  // Gives the text without its escapes: a view of the input when it has
+  // none (the common case), else of a buffer that the next string reuses.
   // On failure the position stays where reading stopped.
-  bool ParseString(std::string& out) {
+  bool ParseString(std::string_view& out) {
     if (at_ == end_ || *at_ != '"') return false;
     ++at_;
     const char* stop = FindQuoteOrBackslash(at_);
-    if (stop < end_ && *stop == '"') {  // no escapes: the common case
-      out = std::string(at_, static_cast<size_t>(stop - at_));
+    if (stop < end_ && *stop == '"') {
+      out = std::string_view(at_, static_cast<size_t>(stop - at_));
       at_ = stop + 1;
       return true;
     }
     // With escapes the text is built in a buffer that keeps its capacity
-    // from string to string, then copied out once.
+    // from string to string.
     std::string& text = escapedText_;
     text.clear();
     for (;;) {
@@ -313,8 +322,9 @@ class Parser {
     ScratchFrame<JSONMap::Entry> gathered(memberScratch_);
     bool inMap = false;
     while (*at_ != '}') {
-      std::string key;
-      if (!ParseString(key)) return nullptr;
+      std::string_view keyText;
+      if (!ParseString(keyText)) return nullptr;
+      std::string key(keyText);
       if (!SkipWhitespace() || *at_ != ':') return nullptr;
       ++at_;
       if (inMap) {
