@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "json/json_arena.h"
 #include "json/number_text.h"
 
 namespace LightJSON {
@@ -83,6 +84,7 @@ JSON::~JSON() {
       ClearContainer();
       --tTeardownDepth;
     } else {
+      detail::ReleaseBatch releases;
       std::vector<JSONPtr> deferred;
       tDeferredTeardown = &deferred;
       tTeardownDepth = 1;

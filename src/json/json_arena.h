@@ -30,9 +30,9 @@ class Arena {
   // Bytes for a text, which lives as long as the arena and is not counted.
   char* AllocateText(size_t size) { return static_cast<char*>(Take(size, 1)); }
 
-  // One value's block is no longer used.
-  void Release() {
-    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy();
+  // `count` value blocks are no longer used.
+  void Release(int64_t count = 1) {
+    if (live_.fetch_sub(count, std::memory_order_acq_rel) == count) Destroy();
   }
 
   // The parser is done handing out blocks: from now on the arena lives as
@@ -72,6 +72,43 @@ class Arena {
   std::atomic<int64_t> live_{kParserHold};
 };
 
+// While a thread tears a document down, the releases of one arena's blocks
+// are summed here and handed over in one step when the outermost teardown
+// ends, instead of one atomic step per value. The value being torn down is
+// released after its batch ends, so the batch itself never frees the memory
+// of a value that is still running its destructor.
+class ReleaseBatch {
+ public:
+  ReleaseBatch() : active_(tActive == nullptr) {
+    if (active_) tActive = this;
+  }
+  ~ReleaseBatch() {
+    if (!active_) return;
+    tActive = nullptr;
+    if (count_ > 0) arena_->Release(count_);
+  }
+  ReleaseBatch(const ReleaseBatch&) = delete;
+  ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+
+  // True when the release was counted in this thread's batch; a batch sums
+  // the first arena it meets, the others release at once.
+  static bool Absorb(Arena* arena) noexcept {
+    ReleaseBatch* batch = tActive;
+    if (!batch) return false;
+    if (!batch->arena_) batch->arena_ = arena;
+    if (batch->arena_ != arena) return false;
+    ++batch->count_;
+    return true;
+  }
+
+ private:
+  static inline thread_local ReleaseBatch* tActive = nullptr;
+
+  const bool active_;
+  Arena* arena_ = nullptr;
+  int64_t count_ = 0;
+};
+
 // Allocator for std::allocate_shared: the count and value of one shared
 // value in one arena block.
 template <class T>
@@ -84,7 +121,9 @@ class ArenaAllocator {
   ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.arena()) {}
 
   T* allocate(size_t count) { return static_cast<T*>(arena_->Allocate(count * sizeof(T), alignof(T))); }
-  void deallocate(T*, size_t) noexcept { arena_->Release(); }
+  void deallocate(T*, size_t) noexcept {
+    if (!ReleaseBatch::Absorb(arena_)) arena_->Release();
+  }
 
   Arena* arena() const noexcept { return arena_; }
   template <class U>
