@@ -6,6 +6,9 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/json.h"
 #include "json/json_arena.h"
@@ -133,8 +136,8 @@ class Parser {
     switch (*at_) {
       case '"': {
         std::string_view text;
-        if (!ParseString(text)) return nullptr;
-        return Make(JSON::BorrowedText{CopyToArena(text)});
+        if (!ParseStringValue(text)) return nullptr;
+        return Make(JSON::BorrowedText{text});
       }
       case '[': return ParseArray();
       case '{': return ParseObject();
@@ -204,12 +207,6 @@ class Parser {
 
   size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
 
-  std::string_view CopyToArena(std::string_view text) {
-    if (text.empty()) return {};
-    char* copy = arena_->AllocateText(text.size());
-    std::memcpy(copy, text.data(), text.size());
-    return {copy, text.size()};
-  }
 
   // Gives false at the end of the text.
   bool SkipWhitespace() {
@@ -225,8 +222,19 @@ class Parser {
     return Make(value);
   }
 
-  // The first quote or backslash at or after `from`, or end_.
+  // The first quote or backslash at or after `from`, or end_. Sixteen bytes
+  // a step where the processor has vector compares, else eight.
   const char* FindQuoteOrBackslash(const char* from) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end_ - from >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+      if (found) return from + std::countr_zero(static_cast<unsigned>(found));
+      from += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr uint64_t kOnes = 0x0101010101010101ull;
       constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -245,48 +253,98 @@ class Parser {
     return from;
   }
 
-  // Gives the text without its escapes: a view of the input when it has
-  // none (the common case), else of a buffer that the next string reuses.
-  // On failure the position stays where reading stopped.
-  bool ParseString(std::string_view& out) {
+  // Finds the end of the string that starts at the position (its opening
+  // quote) and steps past it: `text` is its raw content, `escaped` tells
+  // whether it holds escapes. Checks every escape on the way, so the decode
+  // below cannot fail. On failure the position stays where reading stopped.
+  bool ScanString(std::string_view& text, bool& escaped) {
     if (at_ == end_ || *at_ != '"') return false;
-    ++at_;
-    const char* stop = FindQuoteOrBackslash(at_);
-    if (stop < end_ && *stop == '"') {
-      out = std::string_view(at_, static_cast<size_t>(stop - at_));
-      at_ = stop + 1;
-      return true;
-    }
-    // With escapes the text is built in a buffer that keeps its capacity
-    // from string to string.
-    std::string& text = escapedText_;
-    text.clear();
+    const char* begin = ++at_;
+    escaped = false;
     for (;;) {
-      text.append(at_, stop);
-      at_ = stop;
-      if (stop == end_) return false;
-      ++at_;
+      const char* stop = FindQuoteOrBackslash(at_);
+      if (stop == end_) {
+        at_ = end_;
+        return false;
+      }
       if (*stop == '"') {
-        out = text;
+        text = std::string_view(begin, static_cast<size_t>(stop - begin));
+        at_ = stop + 1;
         return true;
       }
+      escaped = true;
+      at_ = stop + 1;
       if (at_ == end_) return false;
-      char escaped = *at_++;
-      switch (escaped) {
+      switch (*at_++) {
         case '"':
         case '/':
-        case '\\': text += escaped; break;
-        case 'b': text += '\b'; break;
-        case 'f': text += '\f'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        // The four hex digits that follow are read as ordinary characters.
+        case '\\':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
         case 'u': kx::log::Warning(kUnicodeEscapeWarning); break;
         default: return false;
       }
-      stop = FindQuoteOrBackslash(at_);
     }
+  }
+
+  // Writes the raw content of a scanned string without its escapes to `out`,
+  // which has room for all of it; gives the end of what was written.
+  static char* Unescape(std::string_view raw, char* out) {
+    // Escaped texts are mostly messages inside messages, with an escape
+    // every few characters: a plain loop beats searching for each one.
+    for (const char *at = raw.data(), *end = at + raw.size(); at < end;) {
+      char c = *at++;
+      if (c != '\\') {
+        *out++ = c;
+        continue;
+      }
+      switch (*at++) {
+        case 'b': *out++ = '\b'; break;
+        case 'f': *out++ = '\f'; break;
+        case 'n': *out++ = '\n'; break;
+        case 'r': *out++ = '\r'; break;
+        case 't': *out++ = '\t'; break;
+        // The four hex digits that follow are read as ordinary characters.
+        case 'u': break;
+        default: *out++ = at[-1]; break;  // quote, slash or backslash
+      }
+    }
+    return out;
+  }
+
+  // A string value's text, copied once into the arena.
+  bool ParseStringValue(std::string_view& out) {
+    std::string_view raw;
+    bool escaped;
+    if (!ScanString(raw, escaped)) return false;
+    if (raw.empty()) {
+      out = {};
+      return true;
+    }
+    char* copy = arena_->AllocateText(raw.size());
+    if (!escaped) {
+      std::memcpy(copy, raw.data(), raw.size());
+      out = std::string_view(copy, raw.size());
+    } else {
+      out = std::string_view(copy, static_cast<size_t>(Unescape(raw, copy) - copy));
+    }
+    return true;
+  }
+
+  bool ParseKey(std::string& out) {
+    std::string_view raw;
+    bool escaped;
+    if (!ScanString(raw, escaped)) return false;
+    if (!escaped) {
+      out.assign(raw);
+    } else {
+      out.resize(raw.size());
+      out.resize(static_cast<size_t>(Unescape(raw, out.data()) - out.data()));
+    }
+    return true;
   }
 
   JSONPtr ParseArray() {
@@ -322,19 +380,22 @@ class Parser {
     ScratchFrame<JSONMap::Entry> gathered(memberScratch_);
     bool inMap = false;
     while (*at_ != '}') {
-      std::string_view keyText;
-      if (!ParseString(keyText)) return nullptr;
-      std::string key(keyText);
-      if (!SkipWhitespace() || *at_ != ':') return nullptr;
-      ++at_;
       if (inMap) {
+        std::string key;
+        if (!ParseKey(key)) return nullptr;
+        if (!SkipWhitespace() || *at_ != ':') return nullptr;
+        ++at_;
         if (!members.insert(std::move(key), ParseValue())) throw DuplicateKey();
       } else {
-        for (const JSONMap::Entry& earlier : gathered)
-          if (earlier.first == key) throw DuplicateKey();
-        // The key goes on the stack before the value is read, so the
-        // value's own members gather above it.
-        gathered.push_back(JSONMap::Entry(std::move(key), nullptr));
+        // The key is read straight into its place on the stack, before the
+        // value, so the value's own members gather above it.
+        gathered.push_back(JSONMap::Entry());
+        const auto last = gathered.end() - 1;
+        if (!ParseKey(last->first)) return nullptr;
+        if (!SkipWhitespace() || *at_ != ':') return nullptr;
+        ++at_;
+        for (auto earlier = gathered.begin(); earlier != last; ++earlier)
+          if (SameKey(earlier->first, last->first)) throw DuplicateKey();
         JSONPtr value = ParseValue();
         (gathered.end() - 1)->second = std::move(value);
         if (gathered.size() > kGatheredMembers) {
@@ -355,6 +416,12 @@ class Parser {
     return object;
   }
 
+  // Most keys of one object differ in length or first letter, which settles
+  // the comparison without a call.
+  static bool SameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+  }
+
   static JSONParseError DuplicateKey() { return JSONParseError("key present twice in an object"); }
 
   const char* at_;
@@ -363,7 +430,6 @@ class Parser {
   detail::Arena* arena_;
   JSONList elementScratch_;
   std::vector<JSONMap::Entry> memberScratch_;
-  std::string escapedText_;
 };
 
 }  // namespace
