@@ -74,8 +74,9 @@ class JSONMap {
   void clear();
   void reserve(size_t count) { entries_.reserve(count); }
   // Replaces the contents with the entries moved out of [first, last), in
-  // that order. Gives false, leaving the map empty, when a key appears twice.
-  bool assign_unique(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
+  // that order, without looking for repeated keys: the caller knows there
+  // are none.
+  void assign_new(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
 
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }

@@ -399,7 +399,7 @@ class Parser {
         JSONPtr value = ParseValue();
         (gathered.end() - 1)->second = std::move(value);
         if (gathered.size() > kGatheredMembers) {
-          members.assign_unique(gathered.begin(), gathered.end());
+          members.assign_new(gathered.begin(), gathered.end());
           gathered.Clear();
           inMap = true;
         }
@@ -412,7 +412,8 @@ class Parser {
       if (!SkipWhitespace()) return nullptr;
     }
     ++at_;
-    if (!inMap) members.assign_unique(gathered.begin(), gathered.end());
+    // Repeated keys were refused on the way.
+    if (!inMap) members.assign_new(gathered.begin(), gathered.end());
     return object;
   }
 
