@@ -29,8 +29,8 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
   return table;
 }();
 
-constexpr double kPowersOf10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,10 +79,8 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
     }
   }
   if (count + fraction == 0) return false;
-  bool hasExponent = false;
   long exponent = 0;
   if (c < end && (*c == 'e' || *c == 'E')) {
-    hasExponent = true;
     ++c;
     bool negativeExponent = false;
     if (c < end && (*c == '+' || *c == '-')) {
@@ -99,10 +97,13 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
   }
   if (c != end) return false;
 
-  // Up to 15 digits fit a double exactly, and one division by an exact
-  // power of ten is correctly rounded.
-  if (!hasExponent && count + fraction <= 15) {
-    double magnitude = static_cast<double>(mantissa) / kPowersOf10[fraction];
+  // A mantissa below 2^53 is exact as a double and so is a power of ten up
+  // to 10^22: one multiplication or division of the two is correctly
+  // rounded. Up to 19 digits the mantissa cannot have overflowed.
+  const long scale = exponent - static_cast<long>(fraction);
+  if (count + fraction <= 19 && mantissa <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    double magnitude = static_cast<double>(mantissa);
+    magnitude = scale < 0 ? magnitude / kPowersOf10[-scale] : magnitude * kPowersOf10[scale];
     value = negative ? -magnitude : magnitude;
     return true;
   }
