@@ -118,6 +118,11 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
   return error == std::errc() && stop == end;
 }
 
+// A document's values take about four to six times the bytes of its text
+// (a value block is over a hundred bytes, its text often a handful), so a
+// first chunk of this many times the text holds most documents whole.
+constexpr size_t kArenaBytesPerTextByte = 4;
+
 // Most objects have fewer members than this: they gather on a scratch stack
 // and move into their map in one exact allocation. A larger one moves to its
 // map once it passes this size and goes on there, where the map's index
@@ -127,8 +132,13 @@ constexpr size_t kGatheredMembers = 12;
 class Parser {
  public:
   explicit Parser(std::string_view text)
-      : at_(text.data()), end_(text.data() + text.size()), arena_(detail::Arena::Create(text.size())) {}
-  ~Parser() { arena_->Seal(); }
+      : at_(text.data()), end_(text.data() + text.size()), arena_(detail::Arena::Create(text.size() * kArenaBytesPerTextByte)) {}
+  ~Parser() {
+    arena_->Seal();
+    // One very wide container does not keep its room for the thread's life.
+    if (elementScratch_.capacity() > kKeptScratch) JSONList().swap(elementScratch_);
+    if (memberScratch_.capacity() > kKeptScratch) std::vector<JSONMap::Entry>().swap(memberScratch_);
+  }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -430,8 +440,14 @@ class Parser {
   const char* end_;
   int depth_ = 0;
   detail::Arena* arena_;
-  JSONList elementScratch_;
-  std::vector<JSONMap::Entry> memberScratch_;
+  // Kept from parse to parse on each thread, so that a small message
+  // allocates nothing for them; every container leaves them as it found
+  // them, even when a parse throws.
+  static constexpr size_t kKeptScratch = 4096;
+  static inline thread_local JSONList tElementScratch;
+  static inline thread_local std::vector<JSONMap::Entry> tMemberScratch;
+  JSONList& elementScratch_ = tElementScratch;
+  std::vector<JSONMap::Entry>& memberScratch_ = tMemberScratch;
 };
 
 }  // namespace
