@@ -304,24 +304,49 @@ class Parser {
   // Writes the raw content of a scanned string without its escapes to `out`,
   // which has room for all of it; gives the end of what was written.
   static char* Unescape(std::string_view raw, char* out) {
-    // Escaped texts are mostly messages inside messages, with an escape
-    // every few characters: a plain loop beats searching for each one.
-    for (const char *at = raw.data(), *end = at + raw.size(); at < end;) {
-      char c = *at++;
-      if (c != '\\') {
-        *out++ = c;
+    const char* at = raw.data();
+    const char* end = at + raw.size();
+#if defined(__SSE2__)
+    // Sixteen bytes are copied before looking at them: the output never
+    // runs ahead of the input, so that store stays inside `out`'s room.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - at >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash));
+      if (!found) {
+        at += 16;
+        out += 16;
         continue;
       }
-      switch (*at++) {
-        case 'b': *out++ = '\b'; break;
-        case 'f': *out++ = '\f'; break;
-        case 'n': *out++ = '\n'; break;
-        case 'r': *out++ = '\r'; break;
-        case 't': *out++ = '\t'; break;
-        // The four hex digits that follow are read as ordinary characters.
-        case 'u': break;
-        default: *out++ = at[-1]; break;  // quote, slash or backslash
-      }
+      int plain = std::countr_zero(static_cast<unsigned>(found));
+      at += plain;
+      out += plain;
+      out = Unescaped(at[1], out);  // a scanned string has no lone backslash
+      at += 2;
+    }
+#endif
+    while (at < end) {
+      char c = *at++;
+      if (c != '\\')
+        *out++ = c;
+      else
+        out = Unescaped(*at++, out);
+    }
+    return out;
+  }
+
+  // Writes what the escape letter stands for.
+  static char* Unescaped(char letter, char* out) {
+    switch (letter) {
+      case 'b': *out++ = '\b'; break;
+      case 'f': *out++ = '\f'; break;
+      case 'n': *out++ = '\n'; break;
+      case 'r': *out++ = '\r'; break;
+      case 't': *out++ = '\t'; break;
+      // The four hex digits that follow are read as ordinary characters.
+      case 'u': break;
+      default: *out++ = letter; break;  // quote, slash or backslash
     }
     return out;
   }
