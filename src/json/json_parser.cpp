@@ -132,7 +132,9 @@ constexpr size_t kGatheredMembers = 12;
 class Parser {
  public:
   explicit Parser(std::string_view text)
-      : at_(text.data()), end_(text.data() + text.size()), arena_(detail::Arena::Create(text.size() * kArenaBytesPerTextByte)) {}
+      : at_(text.data()),
+        end_(text.data() + text.size()),
+        arena_(detail::Arena::Create(text.size() * kArenaBytesPerTextByte)) {}
   ~Parser() {
     arena_->Seal();
     // One very wide container does not keep its room for the thread's life.
