@@ -25,6 +25,7 @@
 #include "ui/scroller/scroller.h"
 
 #include "allocation_counter.h"
+#include "paired_measure.h"
 
 using kx::bench::g_allocations;
 
@@ -139,6 +140,30 @@ void BM_RecyclingLoopFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RecyclingLoopFrame);
+
+// The same frames, each followed by one in which the whole tree is laid out
+// again (what every change cost before layout went by what changed): both
+// timed in the same run, with their ratio and allocations per frame.
+void BM_RecyclingLoopFrameVsFullLayout(benchmark::State& state) {
+  Scene scene;
+  Scroller* list = MakeRecyclingList(scene);
+  scene.driver.Step();
+  scene.driver.Step();
+  kx::bench::PairedMeasure measure;
+  for (auto _ : state) {
+    measure.First([&] {
+      list->SetContentPosition(list->ContentPosition() - 37);
+      scene.driver.Step();
+    });
+    measure.Second([&] {
+      list->SetContentPosition(list->ContentPosition() - 37);
+      MarkLayoutChanged();
+      scene.driver.Step();
+    });
+  }
+  measure.Report(state, "frame", "full_layout_frame");
+}
+BENCHMARK(BM_RecyclingLoopFrameVsFullLayout);
 
 void BM_ViewPerModelFrame(benchmark::State& state) {
   Scene scene;

@@ -2,6 +2,7 @@
 // The interface engine's costs that the screens pay often: instantiating a
 // cached template (screens, pooled list items), the layout pass after a
 // change, and drawing a full screen on the headless software renderer.
+// Heap allocations are counted (operator new is replaced in this binary).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -16,7 +17,13 @@
 #include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/templates/component_registry.h"
 #include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/text.h"
 #include "ui/register_ui_components.h"
+
+#include "allocation_counter.h"
+#include "paired_measure.h"
+
+using kx::bench::g_allocations;
 
 namespace {
 
@@ -61,6 +68,69 @@ void BM_LayoutPassAfterAChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayoutPassAfterAChange);
+
+// The sample panel on a 1080 x 2340 screen, after its first second.
+struct PanelScene {
+  PanelScene() { driver.StepSeconds(1.0); }
+  Engine engine;
+  HeadlessDriver driver{engine};
+  HeadlessScreen screen{1080, 2340};
+  Canvas* canvas = CreateCanvas("Canvas");
+  bool built = Library().Instantiate("sample_panel", canvas->element()) != nullptr;
+};
+
+// One label of the sample panel changes its text: the pass over what
+// changed against a pass over the whole tree, timed and counted in the same
+// run (time per pass, allocations per pass, and their ratio).
+void BM_LayoutPassIncrementalVsFull(benchmark::State& state) {
+  PanelScene scene;
+  if (!scene.built) {
+    state.SkipWithError("no sample panel");
+    return;
+  }
+  Canvas* canvas = scene.canvas;
+  Text* label = canvas->element()->GetComponentInChildren<Text>();
+  if (!label) {
+    state.SkipWithError("no text on the panel");
+    return;
+  }
+  const std::string original = label->text();
+  const std::string other = original + " ";
+  bool flip = false;
+  // Both texts are measured once before counting, so their glyphs are cached.
+  for (int warm = 0; warm < 2; ++warm) {
+    label->SetText((flip = !flip) ? other : original);
+    canvas->UpdateLayout();
+  }
+  kx::bench::PairedMeasure measure;
+  for (auto _ : state) {
+    label->SetText((flip = !flip) ? other : original);
+    measure.First([canvas] { canvas->UpdateLayout(); });
+    MarkLayoutChanged();
+    measure.Second([canvas] { canvas->UpdateLayout(); });
+  }
+  measure.Report(state, "incremental", "full");
+}
+BENCHMARK(BM_LayoutPassIncrementalVsFull);
+
+// The steady state: a frame's layout pass when nothing changed.
+void BM_LayoutPassUnchanged(benchmark::State& state) {
+  PanelScene scene;
+  if (!scene.built) {
+    state.SkipWithError("no sample panel");
+    return;
+  }
+  Canvas* canvas = scene.canvas;
+  long long allocations = 0;
+  for (auto _ : state) {
+    const long long before = g_allocations.load(std::memory_order_relaxed);
+    canvas->UpdateLayout();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocs/pass"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LayoutPassUnchanged);
 
 void BM_DrawScreenHeadless(benchmark::State& state) {
   Engine engine;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # CPU the desktop window costs while nothing on screen changes: starts a
 # virtual X display, opens the app's window on the landing screen, lets it
-# settle, then reads the process's CPU time over a measuring period. Prints
-# CPU seconds per minute and the share of one core; with a second binary
-# (an older build) it prints both and their ratio from the same run.
+# settle, then reads the process's CPU time over a measuring period; then
+# the same on a swipe pad, with the app connected to the console emulator
+# (bench/swipe_pad_idle.json shows the pad and keeps the session open).
+# Prints CPU seconds per minute and the share of one core; with a second
+# binary (an older build) it prints both and their ratio from the same run.
 #
 #   bench/desktop_idle_cpu.sh [SECONDS] [BINARY] [OTHER_BINARY]
 set -euo pipefail
@@ -16,16 +18,32 @@ settle=5
 display=":$((100 + RANDOM % 800))"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2> /dev/null || true' EXIT
 sleep 1
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# Prints the CPU seconds per minute of one binary.
+emulator=${EMULATOR:-build/tools/console-emulator/kx-console-emulator}
+workdir=$(mktemp -d)
+trap 'kill "$xvfb" 2> /dev/null || true; rm -rf "$workdir"' EXIT
+
+# The pairing URL of the console emulator started last (its log names the
+# port the system chose).
+console_url() {
+  local port=""
+  for _ in $(seq 50); do
+    port=$(sed -n 's|^listen ws://127.0.0.1:\([0-9]*\)/.*|\1|p' "$workdir/console.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "the console emulator did not start" >&2; return 1; }
+  echo "http://127.0.0.1:$port"
+}
+
+# Prints the CPU seconds per minute of one binary (and its arguments).
 measure() {
   local app
-  DISPLAY="$display" SDL_AUDIODRIVER=dummy "$1" > /dev/null 2>&1 &
+  DISPLAY="$display" SDL_AUDIODRIVER=dummy "$@" > /dev/null 2>&1 &
   app=$!
   sleep "$settle"
   if ! kill -0 "$app" 2> /dev/null; then
@@ -41,12 +59,35 @@ measure() {
   awk -v t="$((after - before))" -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.3f", t / hz * 60 / s }'
 }
 
-ours=$(measure "$binary")
-printf '%-40s %8.3f CPU s/min  %6.2f %% of a core\n' "$(basename "$binary") (idle landing)" "$ours" \
-  "$(awk -v c="$ours" 'BEGIN { print c / 60 * 100 }')"
-if [ -n "$other" ]; then
-  theirs=$(measure "$other")
-  printf '%-40s %8.3f CPU s/min  %6.2f %% of a core\n' "$other (idle landing)" "$theirs" \
-    "$(awk -v c="$theirs" 'BEGIN { print c / 60 * 100 }')"
-  awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "ratio %.3f\n", a / b }'
-fi
+report() {
+  printf '%-40s %8.3f CPU s/min  %6.2f %% of a core\n' "$1" "$2" "$(awk -v c="$2" 'BEGIN { print c / 60 * 100 }')"
+}
+
+# One screen for every binary: its figures, then the ratio of the first two.
+# On the swipe pad each binary gets a console of its own.
+measure_screen() {
+  local screen=$1
+  local figures=()
+  for b in "$binary" ${other:+"$other"}; do
+    local cpu
+    if [ "$screen" = "swipe pad" ]; then
+      "$emulator" --port 0 --no-discovery --scenario bench/swipe_pad_idle.json > "$workdir/console.log" 2>&1 &
+      local console=$!
+      local url
+      url=$(console_url)
+      cpu=$(measure "$b" --connect "$url" --protocol v1.kx.controller.discovery)
+      kill "$console" 2> /dev/null || true
+      wait "$console" 2> /dev/null || true
+    else
+      cpu=$(measure "$b")
+    fi
+    report "$(basename "$b") (idle $screen)" "$cpu"
+    figures+=("$cpu")
+  done
+  if [ "${#figures[@]}" -eq 2 ]; then
+    awk -v a="${figures[0]}" -v b="${figures[1]}" 'BEGIN { if (b > 0) printf "ratio %.3f\n", a / b }'
+  fi
+}
+
+measure_screen landing
+measure_screen "swipe pad"

@@ -21,9 +21,10 @@ add_custom_command(
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/generate-assets --out ${KX_ASSETS_BUILD_DIR}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/generate-flags ${KX_ASSETS_BUILD_DIR}/images/Flags
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/generate-older-game-art --out ${KX_ASSETS_BUILD_DIR}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/generate-wizard-pictures --out ${KX_ASSETS_BUILD_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${_kx_assets_stamp}
   DEPENDS ${PROJECT_SOURCE_DIR}/scripts/generate-assets ${PROJECT_SOURCE_DIR}/scripts/generate-flags
-          ${PROJECT_SOURCE_DIR}/scripts/generate-older-game-art
+          ${PROJECT_SOURCE_DIR}/scripts/generate-older-game-art ${PROJECT_SOURCE_DIR}/scripts/generate-wizard-pictures
   COMMENT "Drawing the app's pictures and sounds"
   VERBATIM)
 add_custom_target(kx_generated_assets ALL DEPENDS ${_kx_assets_stamp})

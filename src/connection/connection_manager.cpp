@@ -5,12 +5,14 @@
 #include "app/core/pref_keys.h"
 #include "app/statistics/statistics.h"
 #include "connection/local_address/local_ip_address.h"
+#include "console_screens/buttons/shortcut_model.h"
 #include "connection/wizard/wizard_screen_builder.h"
 #include "localization/custom_values.h"
 #include "connection/wizard/wizard_helpers.h"
 #include "localization/localization_manager.h"
 #include "network/console/title_database.h"
 #include "network/discovery/console_discovering_manager.h"
+#include "network/discovery/discovery_relay.h"
 #include "network/protocol/json_parse_helper.h"
 #include "network/session/console_network_manager.h"
 #include "online/engine/online_engine.h"
@@ -106,6 +108,8 @@ void ConnectionManager::Start() {
     _subscriptions.Track(session->OnPopupShouldDisappear.Subscribe([] {
       if (UiManager::Instance) UiManager::Instance->DisplayGamePopupScreen(nullptr);
     }));
+    _subscriptions.Track(
+        session->OnShortcutSetup.Subscribe([](bool isEnabled) { ShortcutModel::enabled = isEnabled; }));
   }
 }
 
@@ -295,6 +299,23 @@ void ConnectionManager::ShowFailScreen() {
   if (WizardScreenBuilder* b = Builder()) ShowWizard(b->BuildFailScreen(), "Fail");
 }
 
+void ConnectionManager::ShowNetworkSelfTestScreen() {
+  if (WizardScreenBuilder* b = Builder()) ShowWizard(b->BuildNetworkSelfTestScreen(), "NetworkSelfTest");
+}
+
+NetworkSelfTest::Sources ConnectionManager::SelfTestSources() const {
+  NetworkSelfTest::Sources sources;
+  sources.interfaces = _interfaces;
+  sources.discovery = _consoleDiscoveringManager;
+  sources.relay = GetComponent<DiscoveryRelay>();
+  if (_consoleDiscoveringManager) sources.knownConsoles = _consoleDiscoveringManager->Consoles();
+  if (ResourceLoading::Manager* resources = ResourceLoading::Manager::Get()) {
+    if (auto server = resources->ResourceServer()) sources.knownConsoles.push_back(*server);
+  }
+  sources.probeService = ControllerServiceProbe();
+  return sources;
+}
+
 void ConnectionManager::ShowErrorPairingScreen() {
   if (WizardScreenBuilder* b = Builder()) ShowWizard(b->BuildErrorPairing(_gameVersion), "ErrorPairingScreen");
 }
@@ -332,6 +353,7 @@ void ConnectionManager::ConnectToConsole(const ConsoleServer& console) {
   }
   if (ResourceLoading::Manager* resources = ResourceLoading::Manager::Get()) resources->SetResourceServer(console);
   if (UiManager::Instance) UiManager::Instance->PrepareScreenTransition();
+  ShortcutModel::enabled = true;
   if (ConsoleNetworkManager::Instance) ConsoleNetworkManager::Instance->Connect(console);
 }
 
@@ -367,6 +389,8 @@ void ConnectionManager::OnConsoleConnected(int32_t gameVersion, const std::strin
     prefs.Save();
   }
   CloseAppPopupLayer();
+  // Until the game's shortcut setup says otherwise.
+  ShortcutModel::enabled = false;
 }
 
 void ConnectionManager::DisplayLandingScreen() {

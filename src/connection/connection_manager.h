@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "connection/local_address/network_interfaces.h"
+#include "connection/self_test/network_self_test.h"
 #include "network/console/console_server.h"
 #include "network/console/console_type.h"
 #include "online/http/http_request_state.h"
@@ -76,6 +77,12 @@ class ConnectionManager : public Component {
   void ShowErrorPairingScreen();
   void ShowWizardErrorScreen(const std::string& message, const std::string& trackingName);
   void ShowIncompatibleGameErrorScreen();
+  // The fail screen's "why is my console not found" page.
+  void ShowNetworkSelfTestScreen();
+  // What the self-test checks: this manager's interfaces, the discovery
+  // manager and relay beside it, the consoles already known and the
+  // controller service.
+  NetworkSelfTest::Sources SelfTestSources() const;
 
   void OnConsoleSelected(const ConsoleServer& console);
   void OnPlatformSelected(std::optional<kx::ConsoleType> type);
@@ -91,6 +98,7 @@ class ConnectionManager : public Component {
   void ResetConsoleType() { _consoleType.reset(); }
   void ResetGameVersion() { _gameVersion = 0; }
   void ResetPairingCode() { _pairingCode.reset(); }
+  void SetPairingCode(std::optional<std::string> code) { _pairingCode = std::move(code); }
   void ResetPressAShow() { _pressAShown = false; }
   void ResetSameNetworkShown() { _sameNetworkShown = false; }
   void ResetWizardValues();

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/core/pref_keys.h"
-#include "console_screens/buttons/shortcut_model.h"
 #include "console_screens/buttons/simple_button.h"
 #include "console_screens/console_screen_components.h"
 #include "console_screens/header/header_in_game.h"
@@ -130,15 +129,7 @@ int32_t ConsoleScreenBuilder::GameVersion() const {
 
 bool ConsoleScreenBuilder::IsNewerGame() const { return GameVersion() > kLastOlderGameVersion; }
 
-void ConsoleScreenBuilder::ListenToSession() {
-  ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
-  if (!session || session == listenedSession_) return;
-  listenedSession_ = session;
-  shortcutSetup_ = session->OnShortcutSetup.Subscribe([](bool isEnabled) { ShortcutModel::enabled = isEnabled; });
-}
-
 UiScreen* ConsoleScreenBuilder::BuildGenericScreen(const JSONPtr& setup, bool isPopup) {
-  ListenToSession();
   const std::string setupClass = protocol::ReadText(setup, "__class");
   if (setupClass == "KX_SimplePhoneUiData") return BuildWaitingScreen(setup, false);
   if (setupClass == "KX_DisabledScreenPhoneUiData") return BuildWaitingScreen(setup, true);

@@ -53,10 +53,6 @@ class ConsoleScreenBuilder : public OlderGameScreenBuilder {
   void SetPreviewGameVersion(int32_t gameVersion) { previewGameVersion_ = gameVersion; }
   int32_t GameVersion() const;
 
-  // Lets the game's shortcut setup switch ShortcutModel::enabled (once per
-  // session object; the builder's first screen does it too).
-  void ListenToSession();
-
   static ui::CaptureResult CaptureGestureHandlerPopup(Element* element);
   static ui::CaptureResult CaptureGestureHandlerNotPopup(Element* element);
 
@@ -69,8 +65,6 @@ class ConsoleScreenBuilder : public OlderGameScreenBuilder {
   bool IsNewerGame() const;
 
   int32_t previewGameVersion_ = 0;
-  Subscription shortcutSetup_;
-  const void* listenedSession_ = nullptr;
 };
 
 }  // namespace kx

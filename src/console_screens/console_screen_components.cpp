@@ -88,7 +88,10 @@ void RegisterConsoleScreenComponents(ui::ComponentRegistry& registry) {
       .Ref("openSettings", &HeaderInGame::openSettings)
       .Ref("backButton", &HeaderInGame::backButton)
       .Ref("roomNumberCont", &HeaderInGame::roomNumberCont)
-      .Ref("roomNumberTxt", &HeaderInGame::roomNumberTxt);
+      .Ref("roomNumberTxt", &HeaderInGame::roomNumberTxt)
+      .Ref("linkGood", &HeaderInGame::linkGood)
+      .Ref("linkWeak", &HeaderInGame::linkWeak)
+      .Ref("linkLost", &HeaderInGame::linkLost);
   registry.Register<PauseSlider>("PauseSlider")
       .Ref("containerToggle", &PauseSlider::containerToggle)
       .Ref("toggleToMove", &PauseSlider::toggleToMove)

@@ -54,7 +54,8 @@ class ConsoleBuilderUnderTest : public IConsoleScreenBuilder, public ConsoleScre
 
 class ConsoleScreensTest : public ::testing::Test {
  protected:
-  ConsoleScreensTest() {
+  // `tune` adjusts the session's settings before it is made.
+  explicit ConsoleScreensTest(const std::function<void(ConsoleNetworkManager::Settings&)>& tune = nullptr) {
     platform::AppFolders::SetPersistentDataPath(prefsDir.path());
     platform::PlayerPrefs::ResetInstance();
     ui::ScreenMetrics metrics;
@@ -68,6 +69,7 @@ class ConsoleScreensTest : public ::testing::Test {
     // Frames run faster than real time here: the limits must not depend on it.
     settings.connectionTimeoutSeconds = 100000;
     settings.connection.punchListenAddress = "127.0.0.1";
+    if (tune) tune(settings);
     session = engine.CreateElement("Session")->AddComponent<ConsoleNetworkManager>(std::move(settings));
     sounds = UiSounds::OnPlayed().Subscribe([this](int32_t id) { played.push_back(id); });
   }
@@ -90,6 +92,8 @@ class ConsoleScreensTest : public ::testing::Test {
     // The connection flow clears the game popup layer when the game closes
     // its popup; it is not part of these tests, so this stands in for it.
     session->OnPopupShouldDisappear.Subscribe(manager, [this] { manager->DisplayGamePopupScreen(nullptr); });
+    // The game's shortcut switch, as the connection manager follows it.
+    session->OnShortcutSetup.Subscribe(manager, [](bool isEnabled) { ShortcutModel::enabled = isEnabled; });
     driver.Step();
   }
 

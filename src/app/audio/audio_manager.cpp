@@ -7,6 +7,7 @@
 #include "network/session/console_network_manager.h"
 #include "platform/haptics/vibration.h"
 #include "platform/log/log.h"
+#include "platform/ui/audio/audio_stream_playback.h"
 
 namespace kx {
 
@@ -16,10 +17,15 @@ AudioManager::AudioManager() : KxAudioMixer(std::make_shared<platform::AudioMixe
   for (AudioBUSEnum bus : {AudioBUSEnum::UI, AudioBUSEnum::MUSIC, AudioBUSEnum::VOICE, AudioBUSEnum::VIDEO}) {
     KxAudioMixer->AddGroup(std::string(BusName(bus)));
   }
+  // Videos play their sound on the VIDEO bus.
+  platform::AudioStreamPlayback::SetDefaultGroup(KxAudioMixer->FindMatchingGroups(BusName(AudioBUSEnum::VIDEO)).front());
 }
 
 AudioManager::~AudioManager() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance == this) {
+    Instance = nullptr;
+    platform::AudioStreamPlayback::SetDefaultGroup(nullptr);
+  }
 }
 
 void AudioManager::PlaySound(int32_t soundId) {
@@ -46,7 +52,12 @@ void AudioManager::Start() {
   Subscribe();
   _mute = Mute();
   _vibrate = Vibrate();
+  ApplyMute();
 }
+
+// Sounds that play on (a video's) fall silent with the switch, not only the
+// ones started after it.
+void AudioManager::ApplyMute() { KxAudioMixer->master()->mute = _mute; }
 
 void AudioManager::OnEnable() {
   // Re-enabled after a disable: listen to the console again.
@@ -69,6 +80,7 @@ bool AudioManager::Mute() const { return PlayerPrefsBool::GetBool(PrefKeys::Mute
 void AudioManager::SetMute(bool value) {
   _mute = value;
   PlayerPrefsBool::SetBool(PrefKeys::MuteSound, value);
+  ApplyMute();
 }
 
 bool AudioManager::Vibrate() const { return PlayerPrefsBool::GetBool(PrefKeys::Vibration, _vibrate); }

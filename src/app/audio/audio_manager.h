@@ -95,7 +95,8 @@ class AudioManager : public Component {
   void Play(SoundIds soundId) { Play(static_cast<int32_t>(soundId)); }
 
   // Read: the stored "MuteSound" when present, else the in-memory value.
-  // Write: the in-memory value and the stored preference.
+  // Write: the in-memory value and the stored preference. The mixer's
+  // Master group follows it (a video's sound goes quiet at once).
   bool Mute() const;
   void SetMute(bool value);
   // The same with "Vibration".
@@ -131,6 +132,7 @@ class AudioManager : public Component {
 
  private:
   void Subscribe();
+  void ApplyMute();
   void PlayClip(AudioModel& model, const platform::AudioClipPtr& clip);
 
   bool _mute = false;

@@ -10,7 +10,7 @@
 #include "network/protocol/json_read.h"
 #include "network/session/console_network_manager.h"
 #include "notifications/toast.h"
-#include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 #include "platform/ui/widgets/touch_keyboard.h"
 #include "ui/popup_manager.h"
 #include "ui/transition_manager.h"
@@ -199,11 +199,13 @@ void AppEventWatcher::WatchKeyboard() {
   auto shownText = [this](const std::string& text) { return keyboardSecure_ ? JSON::Null() : JSON::String(text); };
   if (open) {
     keyboardText_ = keyboard->text();
-    auto* scripted = dynamic_cast<ui::ScriptedKeyboard*>(keyboard);
-    keyboardSecure_ = scripted && scripted->secure();
+    // The window's keyboard as well as the headless one: a password typed
+    // in the window must not reach a line either.
+    auto* playable = dynamic_cast<ui::PlayableKeyboard*>(keyboard);
+    keyboardSecure_ = playable && playable->secure();
     printer_.Print("OnKeyboardOpened", [&](JSON& j) {
       j.SetField("text", shownText(keyboardText_));
-      j.SetField("layout", LayoutName(scripted ? scripted->layout() : ui::KeyboardLayout::Default));
+      j.SetField("layout", LayoutName(playable ? playable->layout() : ui::KeyboardLayout::Default));
       j.SetField("secure", keyboardSecure_);
     });
   } else {

@@ -65,7 +65,7 @@ const std::set<std::string>& ValueOptions() {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
       "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script", "--network",
-      "--opened-by-notification",
+      "--opened-by-notification", "--discovery-seconds",
   };
   return options;
 }
@@ -218,6 +218,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
       if (!ParsePort(v, o.discoveryLocalPort, false)) {
         return fail("--discovery-local-port wants a port from 1 to 65535, not \"" + v + "\"");
       }
+    } else if (a == "--discovery-seconds") {
+      double seconds = 0;
+      if (!ParseSeconds(v, seconds) || seconds < 0.5 || seconds > 60) {
+        return fail("--discovery-seconds wants a number of seconds from 0.5 to 60, not \"" + v + "\"");
+      }
+      o.discoveryRoundSeconds = seconds;
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
@@ -269,7 +275,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
   if (o.galleryDir && (o.UsesNetwork() || o.screenshotFile || o.scriptFile)) {
     return fail("--gallery runs on its own, without --connect, --discover, --screenshot or --script");
   }
-  if (o.scriptFile && !o.headless) return fail("--script needs --headless");
   if (o.realTime && !o.headless) return fail("--real-time goes with --headless");
   if (o.galleryAllLanguages && !o.galleryDir) return fail("--lang all goes with --gallery");
   result.ok = true;
@@ -297,6 +302,7 @@ an explicit URL reaches further.
     --lan                    the local network's broadcast instead of loopback
     --discovery-port P       the consoles' discovery port (6000)
     --discovery-local-port P the phone's discovery port (7000)
+    --discovery-seconds S    how long one discovery round listens (5)
   --service-url URL          the controller service's base URL (also where
                              the device registers for push notifications)
   --network lan|mobile|none  the phone's network as the app sees it (lan)
@@ -318,8 +324,8 @@ an explicit URL reaches further.
                              folder per language
   --screenshot FILE --after SECONDS
                              with --headless: a PNG of the screen at that time
-  --script FILE              with --headless: play the player's script FILE
-                             (below), then end the run
+  --script FILE              play the player's script FILE (below), then end
+                             the run; in the window a person can join in
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text
@@ -332,6 +338,7 @@ Script verbs, one a line ("#" starts a comment):
   back                             wait SECONDS
   until EVENT [FIELD=VALUE]... [SECONDS]
   screenshot FILE                  expect-screen NAME [SECONDS]
+  expect-text TARGET TEXT [SECONDS]
   quit                             {"root":{...}}  (a console command)
 TARGET: an element path (AppPopupLayer/.../okButton), an element name, or
 text:"shown text".

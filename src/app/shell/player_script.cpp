@@ -83,6 +83,7 @@ const char* Usage(ScriptVerb verb) {
     case ScriptVerb::Until: return "until EVENT [FIELD=VALUE]... [SECONDS]";
     case ScriptVerb::Screenshot: return "screenshot FILE";
     case ScriptVerb::ExpectScreen: return "expect-screen NAME [SECONDS]";
+    case ScriptVerb::ExpectText: return "expect-text TARGET TEXT [SECONDS]";
     case ScriptVerb::Quit: return "quit";
     case ScriptVerb::Send: return "{\"root\":{...}}";
   }
@@ -96,7 +97,8 @@ bool VerbOf(const std::string& word, ScriptVerb& verb) {
       {"type", ScriptVerb::Type},       {"key", ScriptVerb::Key},
       {"back", ScriptVerb::Back},       {"wait", ScriptVerb::Wait},
       {"until", ScriptVerb::Until},     {"screenshot", ScriptVerb::Screenshot},
-      {"expect-screen", ScriptVerb::ExpectScreen}, {"quit", ScriptVerb::Quit},
+      {"expect-screen", ScriptVerb::ExpectScreen}, {"expect-text", ScriptVerb::ExpectText},
+      {"quit", ScriptVerb::Quit},
   };
   for (const auto& [name, v] : verbs) {
     if (word == name) {
@@ -166,6 +168,11 @@ bool Fill(ScriptStep& step, const std::vector<std::string>& a) {
       if (n < 1 || n > 2 || a[0].empty()) return false;
       step.argument = a[0];
       return n == 1 || Seconds(a[1], step.seconds);
+    case ScriptVerb::ExpectText:
+      if (n < 2 || n > 3 || a[0].empty()) return false;
+      step.target = a[0];
+      step.argument = a[1];
+      return n == 2 || Seconds(a[2], step.seconds);
     case ScriptVerb::Type:
     case ScriptVerb::Send:
       return true;  // read from the raw line

@@ -11,6 +11,7 @@
 //   back                            wait SECONDS
 //   until EVENT [FIELD=VALUE]... [SECONDS]
 //   screenshot FILE                 expect-screen NAME [SECONDS]
+//   expect-text TARGET TEXT [SECONDS]
 //   quit
 //
 // TARGET: an element path ("AppPopupLayer/.../okButton", "..." standing for
@@ -42,6 +43,7 @@ enum class ScriptVerb : int32_t {
   ExpectScreen = 10,
   Quit = 11,
   Send = 12,
+  ExpectText = 13,
 };
 
 struct ScriptStep {
@@ -57,9 +59,10 @@ struct ScriptStep {
   std::string target;
   // swipe: "left", "right", "up" or "down"; key: "done", "cancel" or
   // "backspace"; type: the text; screenshot: the file; expect-screen: the
-  // screen's name; until: the event's name.
+  // screen's name; until: the event's name; expect-text: the text.
   std::string argument;
-  // longpress, wait, until, expect-screen: seconds (below 0: the default).
+  // longpress, wait, until, expect-screen, expect-text: seconds (below 0:
+  // the default).
   double seconds = -1;
   // swipe: centimetres on the glass (below 0: the default).
   double centimetres = -1;

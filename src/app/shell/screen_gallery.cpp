@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/shell/gallery_wizard_pages.h"
 #include "app/shell/start_scene.h"
 #include "app/ui_builder/ui_builder.h"
 #include "network/session/console_network_manager.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/templates/template_library.h"
+#include "resources/loading/manager.h"
 #include "ui/screen_builders.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_screen.h"
@@ -90,6 +92,7 @@ const std::map<std::string, std::function<void(UiManager&, const JSONPtr& args)>
       {"debugEnvironment",
        [](UiManager& ui, const JSONPtr&) { ShowTemplatePopup(ui, "settings_debug_environment", false); }},
       {"news", ShowNews},
+      {"wizard", [](UiManager& ui, const JSONPtr& args) { ShowWizardPage(ui, args); }},
   };
   return pages;
 }
@@ -125,9 +128,10 @@ bool Show(UiManager& ui, const JSONPtr& spec, std::string& error) {
   return false;
 }
 
-// Back to the landing screen alone.
+// Back to the landing screen alone. The app popup closes with its fade: at
+// once, the layer would stay shown, dimming every later page.
 void Reset(UiManager& ui) {
-  ui.DisplayAppPopupScreen(nullptr, 0, true);
+  ui.DisplayAppPopupScreen(nullptr, 0, false);
   ui.DisplayGamePopupScreen(nullptr);
   ui.DisplayWaitingScreen(nullptr);
   ui.DisplayLanding(true);
@@ -180,18 +184,30 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
     HeadlessDriver driver(*engine);
     ui::HeadlessScreen screen(settings.width, settings.height);
     StartSceneSettings scene;
+    // The landing's background discovery asks this machine only.
+    scene.discovery.udp = DiscoverySettings::ForDesktop(false);
     UiManager* ui = nullptr;
     scene.onBuilt = [&ui](StartScene& built) { ui = built.ui; };
     LoadStartScene(*engine, std::move(scene));
     for (int i = 0; i < kStartFrames && !ui; ++i) driver.Step();
-    driver.StepSeconds(settings.settleSeconds);
+    if (ui) ui::StepUntilSettled(driver, ui->rootElement(), "start scene", settings.settle);
     for (const GallerySample& sample : samples) {
       GalleryPage page;
       page.sample = sample.name;
       if (!ui || UiManager::Instance != ui) {
         page.error = "no screen manager";
       } else if (Show(*ui, sample.spec, page.error)) {
-        driver.StepSeconds(settings.settleSeconds);
+        const std::string what = language.empty() ? sample.name : sample.name + " (" + language + ")";
+        ui::StepUntilSettled(driver, ui->rootElement(), what, settings.settle);
+        // Pictures are decoded off the frame thread, in real time, while
+        // these frames run on the virtual clock: a page waits for them, then
+        // for whatever their arrival set moving.
+        if (auto* resources = ResourceLoading::Manager::Get()) {
+          if (resources->pendingOperationCount() != 0) {
+            driver.RunUntil([resources] { return resources->pendingOperationCount() == 0; }, settings.pictureSeconds);
+            ui::StepUntilSettled(driver, ui->rootElement(), what, settings.settle);
+          }
+        }
         ui::Canvas::ForceUpdateCanvases();
         page.problems = ui::FindTextProblems(ui->rootElement());
         if (!outputDir.empty()) {
@@ -199,7 +215,7 @@ std::vector<GalleryPage> RunScreenGallery(const std::vector<GallerySample>& samp
           if (!screen.SaveScreenshot(file)) page.error = "cannot write " + file;
         }
         Reset(*ui);
-        driver.StepSeconds(settings.settleSeconds);
+        ui::StepUntilSettled(driver, ui->rootElement(), "back to the landing screen", settings.settle);
       }
       pages.push_back(std::move(page));
     }

@@ -13,8 +13,10 @@
 // handshake gives it; none: an older game), "pairingCode" (shown in the
 // header) and "profile" (a profile message, stored first).
 // The page is shown in the real start scene (fresh for each language, no
-// network), given settleSeconds of virtual time for its transitions, then
-// checked for texts that do not fit (text_fit.h) and, with a folder, written
+// network), run on the virtual clock until it has finished appearing (every
+// tween and animator of the screen manager at rest; settle.h) and its
+// pictures have loaded (real time, at most pictureSeconds), then checked for
+// texts that do not fit (text_fit.h) and, with a folder, written
 // as <page>.png at the phone's size.
 //
 // Frame thread; each run makes its own engine (none may exist).
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "platform/ui/gallery/settle.h"
 #include "platform/ui/gallery/text_fit.h"
 
 namespace kx::shell {
@@ -45,7 +48,9 @@ const std::vector<std::string>& GalleryLanguages();
 struct GallerySettings {
   int width = 1080;
   int height = 2340;
-  double settleSeconds = 1.5;
+  ui::SettleLimits settle;
+  // Real seconds a page may wait for its pictures to load.
+  double pictureSeconds = 10;
 };
 
 struct GalleryPage {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/shell/script_targets.h"
@@ -13,9 +14,10 @@
 #include "platform/log/log.h"
 #include "platform/ui/input/back_key.h"
 #include "platform/ui/input/pointer_input.h"
-#include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 #include "platform/ui/layout/canvas.h"
 #include "platform/ui/render/screen.h"
+#include "platform/ui/widgets/text.h"
 
 namespace kx::shell {
 
@@ -35,15 +37,29 @@ void LayOutChangedCanvases() {
   for (ui::Canvas* canvas : ui::Canvas::ActiveCanvases()) canvas->UpdateLayout();
 }
 
-// The value at a dotted path of a line ("command.root.__class"), as text:
-// strings as they are, anything else as JSON.
+// The element of an array at a decimal index ("0", "12"), if it has one.
+JSONPtr ElementAt(const JSONPtr& array, const std::string& index) {
+  if (index.empty() || index.size() > 9 || index.find_first_not_of("0123456789") != std::string::npos) return nullptr;
+  const size_t at = static_cast<size_t>(std::stoul(index));
+  return at < array->Elements().size() ? array->Elements()[at] : nullptr;
+}
+
+// The value at a dotted path of a line ("command.root.__class", with array
+// elements by index: "consoles.0.DisplayName"), as text: strings as they
+// are, anything else as JSON.
 std::optional<std::string> FieldText(const JSONPtr& line, const std::string& path) {
   JSONPtr value = line;
   size_t start = 0;
   while (value && start <= path.size()) {
     const size_t dot = std::min(path.find('.', start), path.size());
-    if (!value->IsObject() || !value->HasField(path.substr(start, dot - start))) return std::nullopt;
-    value = value->GetField(path.substr(start, dot - start));
+    const std::string name = path.substr(start, dot - start);
+    if (value->IsArray()) {
+      value = ElementAt(value, name);
+      if (!value) return std::nullopt;
+    } else {
+      if (!value->IsObject() || !value->HasField(name)) return std::nullopt;
+      value = value->GetField(name);
+    }
     start = dot + 1;
   }
   if (!value) return std::nullopt;
@@ -165,13 +181,24 @@ ScriptPlayer::Progress ScriptPlayer::Advance(double now) {
     case ScriptVerb::Until:
       return Until(now);
     case ScriptVerb::Screenshot:
-      if (!hooks_.takeScreenshot) return Fail("screenshots need --headless");
+      if (!hooks_.takeScreenshot) return Fail("this host cannot take screenshots");
       return hooks_.takeScreenshot(step.argument) ? Progress::Done : Fail("cannot write " + step.argument);
     case ScriptVerb::ExpectScreen: {
       if (IsScreenShown(step.argument)) return Progress::Done;
       const double limit = step.seconds >= 0 ? step.seconds : settings_.expectScreenSeconds;
       if (elapsed + kTimeSlack < limit) return Progress::Running;
       return Fail(step.argument + " is not shown; shown: " + DescribeShown());
+    }
+    case ScriptVerb::ExpectText: {
+      const TargetHit hit = FindTarget(step.target, false);
+      const ui::Text* text = hit.element ? hit.element->GetComponent<ui::Text>() : nullptr;
+      const std::string shown = text ? text->shownText().text : std::string();
+      if (text && shown == step.argument) return Progress::Done;
+      const double limit = step.seconds >= 0 ? step.seconds : settings_.expectScreenSeconds;
+      if (elapsed + kTimeSlack < limit) return Progress::Running;
+      if (!hit.element) return Fail(hit.error + "; shown: " + DescribeShown());
+      if (!text) return Fail(step.target + " shows no text");
+      return Fail(step.target + " shows \"" + shown + "\"");
     }
     case ScriptVerb::Quit:
       return Progress::Done;
@@ -274,8 +301,8 @@ ScriptPlayer::Progress ScriptPlayer::TargetStep(double now) {
 
 ScriptPlayer::Progress ScriptPlayer::KeyboardStep(double now) {
   const ScriptStep& step = current_.step;
-  ui::ScriptedKeyboard* keyboard = hooks_.keyboard;
-  if (!keyboard) return Fail("there is no touch keyboard here (typing needs --headless)");
+  ui::PlayableKeyboard* keyboard = hooks_.keyboard;
+  if (!keyboard) return Fail("there is no touch keyboard here");
   if (!keyboard->active()) {
     if (now - startedAt_ + kTimeSlack < settings_.targetWaitSeconds) return Progress::Running;
     return Fail("the keyboard is not open; shown: " + DescribeShown());

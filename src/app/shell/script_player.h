@@ -37,7 +37,7 @@
 #include "platform/ui/layout/geometry.h"
 
 namespace kx::ui {
-class ScriptedKeyboard;
+class PlayableKeyboard;
 }
 
 namespace kx::shell {
@@ -64,7 +64,7 @@ class ScriptPlayer : public Component {
     // Required: where steps report, and the lines "until" waits for.
     SessionEventPrinter* printer = nullptr;
     // The touch keyboard the app types into (null: typing fails).
-    ui::ScriptedKeyboard* keyboard = nullptr;
+    ui::PlayableKeyboard* keyboard = nullptr;
     // Writes the screen to a PNG; null where there is no such screen.
     std::function<bool(const std::string& file)> takeScreenshot;
     // "quit" was played.

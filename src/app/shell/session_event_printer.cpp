@@ -1,5 +1,6 @@
 #include "app/shell/session_event_printer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -21,6 +22,8 @@ JSONPtr OptionalText(const std::optional<std::string>& text) { return text ? JSO
 
 // A message that did not come as a document still shows up, as null.
 JSONPtr MessageValue(const JSONPtr& message) { return message ? message : JSON::Null(); }
+
+double Tenths(double value) { return std::round(value * 10.0) / 10.0; }
 
 // The player's text says little; these say what actually happened.
 void AddDisconnectCause(JSON& line, const CloseEventArgs& detail) {
@@ -138,6 +141,18 @@ void SessionEventPrinter::Follow(ConsoleNetworkManager& s) {
   bag.Track(s.OnLongPressEnabled.Subscribe([this](bool isEnabled) {
     Print("OnLongPressEnabled", [&](JSON& j) { j.SetField("isEnabled", isEnabled); });
   }));
+  bag.Track(s.OnLinkQuality.Subscribe(
+      [this](LinkQuality quality, std::optional<double> roundTripMs, double batchesPerSecond) {
+        Print("OnLinkQuality", [&](JSON& j) {
+          j.SetField("quality", std::string(LinkQualityName(quality)));
+          // Tenths say all there is to say, and keep the line short.
+          if (roundTripMs)
+            j.SetField("roundTripMs", Tenths(*roundTripMs));
+          else
+            j.SetField("roundTripMs", nullptr);
+          j.SetField("batchesPerSecond", Tenths(batchesPerSecond));
+        });
+      }));
 }
 
 JSONPtr SessionEventPrinter::DescribeConsole(const ConsoleServer& console) {

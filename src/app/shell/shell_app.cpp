@@ -117,6 +117,7 @@ StartSceneSettings SceneSettings(const ShellOptions& options) {
   udp.localAddress = options.lan ? "0.0.0.0" : "127.0.0.1";
   udp.localPort = options.discoveryLocalPort;
   udp.destinationPort = options.discoveryPort;
+  udp.roundLength = std::chrono::milliseconds(static_cast<int64_t>(options.discoveryRoundSeconds * 1000));
   settings.discovery.udp = udp;
   settings.relay.listenAddress = options.lan ? "0.0.0.0" : "127.255.255.255";
   settings.relay.listenPort = options.discoveryPort;
@@ -190,7 +191,10 @@ int RunShell(const ShellOptions& options) {
   gStopRequested.store(false);
   InstallSignalHandlers();
 
+#if !defined(__ANDROID__)
+  // On the phone the library's loading installed the phone's own.
   platform::HostFacilities facilities({options.headless, options.network, options.openLinks});
+#endif
   auto engine = std::make_unique<Engine>();
   // The headless phone: its screen (for layout, touches and pictures), a
   // touch keyboard and a vibration motor that report what they do.
@@ -199,11 +203,16 @@ int RunShell(const ShellOptions& options) {
   // Printed with --events; a script waits on its lines either way.
   auto printer = std::make_unique<SessionEventPrinter>(nullptr, options.events);
   ReportingVibration vibration(*printer);
+  // The window, made before the scene so that a script can type into its
+  // keyboard and take its pictures; it opens when it runs.
+  std::unique_ptr<ui::DesktopHost> host;
   if (options.headless) {
     screen = std::make_unique<ui::HeadlessScreen>(options.desktop.logicalWidth, options.desktop.logicalHeight,
                                                   options.desktop.safeAreaInsets);
     ui::TouchKeyboard::Install(&keyboard);
     platform::Vibration::Install(&vibration);
+  } else {
+    host = std::make_unique<ui::DesktopHost>(options.desktop);
   }
   printer->FollowSystemRequests();
   printer->FollowStatistics();
@@ -227,6 +236,9 @@ int RunShell(const ShellOptions& options) {
     if (options.headless) {
       playerHooks.keyboard = &keyboard;
       playerHooks.takeScreenshot = [&](const std::string& file) { return screen && screen->SaveScreenshot(file); };
+    } else {
+      playerHooks.keyboard = &host->keyboard();
+      playerHooks.takeScreenshot = [&](const std::string& file) { return host->isOpen() && host->SaveScreenshot(file); };
     }
     ScriptPlayer* player = shell->AddComponent<ScriptPlayer>(ScriptPlayerSettings{}, std::move(playerHooks));
     for (ScriptStep& step : script.steps) player->Enqueue(std::move(step), /*fromFile=*/true);
@@ -247,9 +259,11 @@ int RunShell(const ShellOptions& options) {
   const bool virtualClock =
       options.headless && !options.realTime && !options.UsesNetwork() &&
       (options.forSeconds || options.screenshotFile || options.scriptFile);
-  if (!options.headless) {
-    ui::DesktopHost host(options.desktop);
-    if (!host.Run(*engine)) {
+  if (host) {
+    const bool ran = host->Run(*engine);
+    // The window goes first, as it detached from the engine when it stopped.
+    host.reset();
+    if (!ran) {
       PrintError("no window could be opened (no display?); try --headless");
       return 1;
     }

@@ -44,6 +44,8 @@ struct ShellOptions {
   // The UDP ports of discovery: where consoles listen, and the phone's own.
   uint16_t discoveryPort = 6000;
   uint16_t discoveryLocalPort = 7000;
+  // How long one round (the landing's, the wizard's, --discover) listens.
+  double discoveryRoundSeconds = 5.0;
 
   // The phone's network as the app sees it; none: the host's own (the
   // desktop's local network).

@@ -1,5 +1,6 @@
 #include "app/statistics/statistics.h"
 
+#include <any>
 #include <exception>
 
 #include "app/core/pref_keys.h"
@@ -70,7 +71,7 @@ int32_t Statistics::SecondsSinceLaunch() {
   return elapsed > 0 ? static_cast<int32_t>(elapsed) : 0;
 }
 
-void Statistics::AddHeadersAndSendEvent(const std::string& tag, const JSONPtr& eventJson) {
+Promise<void> Statistics::AddHeadersAndSendEvent(const std::string& tag, const JSONPtr& eventJson) {
   eventJson->SetField("sessionNb", _sessionNumber);
   eventJson->SetField("deviceModel", _deviceModel.value_or(""));
   eventJson->SetField("deviceOS", _operatingSystem.value_or(""));
@@ -79,9 +80,14 @@ void Statistics::AddHeadersAndSendEvent(const std::string& tag, const JSONPtr& e
   eventJson->SetField("connectionType", ConnectionTypeText(platform::CurrentNetworkReachability()));
   eventJson->SetField("appVersion", _applicationVersion.value_or(""));
   eventJson->SetField("country", _country.value_or(""));
-  OnlineEngine::UseService(OnlineEngine::Tracking, "TrackingService",
-                           [&](TrackingService& service) { service.SendEvent(tag, eventJson); });
+  Promise<void> sent = SendToTracking(tag, eventJson);
   OnEventSent().Raise(tag, eventJson);
+  return sent;
+}
+
+Promise<void> Statistics::SendToTracking(const std::string& tag, const JSONPtr& eventJson) {
+  return OnlineEngine::UseService(OnlineEngine::Tracking, "TrackingService",
+                                  [&](TrackingService& service) { return service.SendEvent(tag, eventJson); });
 }
 
 void Statistics::LaunchTrackingSession() {
@@ -204,7 +210,31 @@ void Statistics::PushNotificationLaunch(const std::string& notificationId, const
   JSONPtr event = JSON::Object();
   event->SetField("ID", notificationId);
   event->SetField("title", title);
-  AddHeadersAndSendEvent("push.notifications", event);
+  AddHeadersAndSendEvent("push.notifications", event).Fail([event](const std::any&) { SendOrKeepLaunch(event); });
+}
+
+// Called when the event did not reach the SDK. The header stays the one of
+// the launch: that is when it happened.
+void Statistics::SendOrKeepLaunch(const JSONPtr& eventJson) {
+  const std::string id = eventJson->GetFieldAsString("ID");
+  if (_keptLaunches.size() >= kKeptLaunchEvents) {
+    log::Warning("[Statistics] PushNotificationLaunch - no online session and " + std::to_string(_keptLaunches.size()) +
+                 " launches kept already: the launch of " + id + " is not reported");
+    return;
+  }
+  _keptLaunches.push_back(eventJson);
+  log::Info("[Statistics] PushNotificationLaunch - no online session yet: the launch of " + id +
+            " is kept until there is one");
+}
+
+void Statistics::SendKeptLaunches() {
+  std::deque<JSONPtr> kept;
+  kept.swap(_keptLaunches);
+  for (const JSONPtr& event : kept) {
+    log::Info("[Statistics] PushNotificationLaunch - the online session is open: sending the launch of " +
+              event->GetFieldAsString("ID"));
+    SendToTracking("push.notifications", event).Fail([event](const std::any&) { SendOrKeepLaunch(event); });
+  }
 }
 
 void Statistics::InstallHooks() {
@@ -214,6 +244,7 @@ void Statistics::InstallHooks() {
   StatisticsHooks::ResumeTimers = [] { ResumeTimers(); };
   StatisticsHooks::ErrorEvent = [](const std::string& message) { ErrorEvent(message); };
   OnlineStatisticsHooks::GameLocalization = [] { GameLocalization(); };
+  OnlineStatisticsHooks::SessionOpened = [] { SendKeptLaunches(); };
 }
 
 void Statistics::UninstallHooks() {
@@ -223,6 +254,7 @@ void Statistics::UninstallHooks() {
   StatisticsHooks::ResumeTimers = nullptr;
   StatisticsHooks::ErrorEvent = nullptr;
   OnlineStatisticsHooks::GameLocalization = nullptr;
+  OnlineStatisticsHooks::SessionOpened = nullptr;
 }
 
 void Statistics::ResetForTests() {
@@ -245,6 +277,7 @@ void Statistics::ResetForTests() {
   _applicationVersion.reset();
   _country.reset();
   _clock = nullptr;
+  _keptLaunches.clear();
 }
 
 void Statistics::SetClockForTests(Clock clock) { _clock = std::move(clock); }

@@ -5,12 +5,18 @@
 // it while there is no online session) and raised on OnEventSent, which the
 // shell prints with --events.
 //
+// A launch through a notification happens before the online session is
+// open, and nothing later would tell of it: that event is kept (at most
+// kKeptLaunchEvents of them, any further one dropped with a log line) and
+// sent again once a controller-service session has opened.
+//
 // All state is static and lives for the run of the app; "SessionNumber" and
 // "PairingTimeTotal" are kept in the stored preferences. Main thread only.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +24,7 @@
 #include "json/json.h"
 #include "network/console/console_type.h"
 #include "platform/engine/event.h"
+#include "platform/engine/promise.h"
 
 namespace kx {
 
@@ -58,6 +65,10 @@ class Statistics {
   static void GameLocalization();
   static void PushNotificationLaunch(const std::string& notificationId, const std::string& title);
 
+  static constexpr size_t kKeptLaunchEvents = 4;
+  // Launch events waiting for the online session.
+  static size_t keptLaunchEvents() { return _keptLaunches.size(); }
+
   // Installs the handlers of the hooks that the session, the screen manager
   // and the session service expose; Uninstall removes them.
   static void InstallHooks();
@@ -74,7 +85,11 @@ class Statistics {
 
  private:
   static std::string GetWizardPairingMethod(const std::string& closeReason);
-  static void AddHeadersAndSendEvent(const std::string& tag, const LightJSON::JSONPtr& eventJson);
+  // The tracking service's answer: resolved once the event reached the SDK.
+  static Promise<void> AddHeadersAndSendEvent(const std::string& tag, const LightJSON::JSONPtr& eventJson);
+  static Promise<void> SendToTracking(const std::string& tag, const LightJSON::JSONPtr& eventJson);
+  static void SendOrKeepLaunch(const LightJSON::JSONPtr& eventJson);
+  static void SendKeptLaunches();
   static int32_t SecondsSinceLaunch();
   static std::chrono::system_clock::time_point Now();
 
@@ -94,6 +109,7 @@ class Statistics {
   static inline std::optional<std::string> _applicationVersion;
   static inline std::optional<std::string> _country;
   static inline Clock _clock;
+  static inline std::deque<LightJSON::JSONPtr> _keptLaunches;
 };
 
 }  // namespace kx

@@ -6,7 +6,6 @@ namespace kx {
 
 void UiBuilder::Awake() {
   Instance = this;
-  ListenToSession();
   if (UiManager::Instance) {
     UiManager::Instance->SetConsoleScreenBuilder(this);
     UiManager::Instance->SetAppScreenBuilder(this);

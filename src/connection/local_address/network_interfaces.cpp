@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <bit>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -30,8 +31,13 @@ std::vector<NetworkInterfaceInfo> SystemNetworkInterfaces::GetAllNetworkInterfac
     char text[INET6_ADDRSTRLEN] = {};
     if (entry->ifa_addr->sa_family == AF_INET) {
       const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+      int32_t prefix = -1;
+      if (entry->ifa_netmask && entry->ifa_netmask->sa_family == AF_INET) {
+        const auto* mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask);
+        prefix = std::popcount(static_cast<uint32_t>(ntohl(mask->sin_addr.s_addr)));
+      }
       if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
-        info->unicastAddresses.push_back({AddressFamily::IPv4, text});
+        info->unicastAddresses.push_back({AddressFamily::IPv4, text, prefix});
     } else if (entry->ifa_addr->sa_family == AF_INET6) {
       const auto* address = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
       if (inet_ntop(AF_INET6, &address->sin6_addr, text, sizeof text))

@@ -14,6 +14,8 @@ enum class AddressFamily : int32_t { IPv4 = 0, IPv6 = 1 };
 struct UnicastAddress {
   AddressFamily family = AddressFamily::IPv4;
   std::string text;  // dotted decimal for IPv4
+  // Leading one bits of the network mask; -1 when the system gave none.
+  int32_t prefixLength = -1;
 };
 
 struct NetworkInterfaceInfo {

@@ -3,6 +3,8 @@
 #include "app/statistics/statistics.h"
 #include "connection/connection_manager.h"
 #include "connection/pairing_code_format.h"
+#include "connection/self_test/network_self_test_view.h"
+#include "connection/wizard/help_wizard.h"
 #include "connection/wizard/pairing_content.h"
 #include "localization/custom_values.h"
 #include "connection/wizard/wizard_helpers.h"
@@ -12,7 +14,9 @@
 #include "platform/device/system_actions.h"
 #include "platform/log/log.h"
 #include "platform/ui/layout/layout.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/templates/template_library.h"
+#include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
 #include "ui/ui_manager.h"
@@ -32,6 +36,8 @@ constexpr char kPageTemplate[] = "wizard_page";
 constexpr char kEntryTemplate[] = "wizard_entry";
 constexpr char kNoteTemplate[] = "wizard_note";
 constexpr char kKeypadTemplate[] = "wizard_keypad";
+constexpr char kPictureTemplate[] = "wizard_picture";
+constexpr char kPictureFolder[] = "images/ConnectionWizard/";
 constexpr char kCodeColorOpen[] = "<color=#0FB7DAFF>";
 constexpr char kColorClose[] = "</color>";
 
@@ -48,6 +54,31 @@ void SetText(Element* root, std::string_view path, const std::string& text) {
 std::string PlatformName(ConsoleType type) {
   const PlatformItem* item = WizardScreenBuilder::FindPlatform(type);
   return item ? item->DropdownName : std::string();
+}
+
+// The text without its <size=...> and </size> tags, which the labels do not
+// draw.
+std::string WithoutSizeTags(std::string text) {
+  for (size_t at = text.find("<size"); at != std::string::npos; at = text.find("<size", at)) {
+    const size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  for (size_t at = text.find("</size>"); at != std::string::npos; at = text.find("</size>", at)) text.erase(at, 7);
+  return text;
+}
+
+// Shows images/ConnectionWizard/<name>.png on the element's Image; the
+// element stays hidden when there is no such picture.
+void ShowPicture(Element* element, const std::string& name) {
+  ui::Image* image = element ? element->GetComponent<ui::Image>() : nullptr;
+  if (!image) return;
+  std::string error;
+  ui::TexturePtr texture =
+      name.empty() ? nullptr : ui::TemplateLibrary::Default().LoadTexture(kPictureFolder + name + ".png", error);
+  if (!texture && !name.empty()) log::Warning("Wizard picture " + name + " is missing: " + error);
+  image->SetTexture(texture);
+  element->SetActive(texture != nullptr);
 }
 
 // The page's screen binds `action` to the button so that the subscription
@@ -138,10 +169,16 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   if (!popup) return nullptr;
   popup->Name = name;
   Element* root = popup->element();
-  SetText(root, "Title", titleText);
-  Element* column = root->Find("Entries");
+  // Named as the screen, so that a page's parts read as "ErrorPopup/.../Body".
+  root->SetName(name);
+  Element* column = root->FindPath("Scroll/Viewport/Entries");
+  root->AddComponent<HelpWizard>();
+  SetText(column, "Title", titleText);
   SetText(column, "Body", explanationText);
-  // Without an explanation the entries start right under the title.
+  // Without a title or an explanation the rest moves up.
+  for (const char* part : {"Title", "Underline"}) {
+    if (Element* e = column ? column->Find(part) : nullptr) e->SetActive(!titleText.empty());
+  }
   if (Element* body = column ? column->Find("Body") : nullptr) body->SetActive(!explanationText.empty());
   if (entries) *entries = column;
   popup->SetCallbackClosePopup([] {
@@ -151,20 +188,26 @@ UiPopup* WizardScreenBuilder::BuildWizardScreen(const std::string& name, const s
   return popup;
 }
 
-void WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, const std::string& detail,
-                                   std::function<void()> action, const char* name) {
-  if (!entries) return;
+Element* WizardScreenBuilder::AddEntry(Element* entries, const std::string& label, const std::string& detail,
+                                       std::function<void()> action, const char* name) {
+  if (!entries) return nullptr;
   Element* entry = ui::TemplateLibrary::Default().Instantiate(kEntryTemplate, entries);
-  if (!entry) return;
+  if (!entry) return nullptr;
   if (name) entry->SetName(name);
   SetText(entry, "Label", label);
   SetText(entry, "Detail", detail);
   if (Element* detailElement = entry->Find("Detail")) detailElement->SetActive(!detail.empty());
-  if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
-  // A label of two lines (the newer app's link) gets a taller entry.
-  if (label.find('\n') != std::string::npos) {
-    if (auto* layout = entry->GetComponent<ui::LayoutElement>()) layout->SetMinHeight(120);
+  // Without a second line the label takes the entry's whole height.
+  if (Element* labelElement = detail.empty() ? entry->Find("Label") : nullptr) {
+    if (ui::RectTransform* rect = ui::RectOf(labelElement)) rect->SetOffsetMin({rect->offsetMin().x, 0});
   }
+  if (action) Bind(entry->GetComponent<ui::Button>(), entry, std::move(action));
+  return entry;
+}
+
+void WizardScreenBuilder::AddPicture(Element* entries, const std::string& pictureName) {
+  if (!entries) return;
+  ShowPicture(ui::TemplateLibrary::Default().Instantiate(kPictureTemplate, entries), pictureName);
 }
 
 void WizardScreenBuilder::AddOtherContent(Element* entries, int32_t locId) {
@@ -183,9 +226,10 @@ UiScreen* WizardScreenBuilder::BuildSelectYourPlatformScreen() {
   const int32_t version = Manager() ? Manager()->GameVersion() : 0;
   for (const PlatformItem& item : GetPlatformList(version)) {
     const ConsoleType type = item.Type;
-    AddEntry(entries, item.DropdownName, "", [type] {
+    Element* entry = AddEntry(entries, item.DropdownName, "", [type] {
       if (Manager()) Manager()->OnPlatformSelected(type);
     }, item.ButtonTexture.c_str());
+    if (entry) ShowPicture(entry->Find("Image"), item.ButtonTexture);
   }
   AddOtherContent(entries, 15565);
   return popup;
@@ -198,7 +242,18 @@ UiScreen* WizardScreenBuilder::BuildSelectYourGameVersionScreen() {
   popup->SetCallbackUndisplayStackablePopup([] {
     if (Manager()) Manager()->ResetGameVersion();
   });
-  AddEntry(entries, Localized(20003429), "", [] { platform::OpenExternalAddress(NewAppStoreLink()); }, "NewApp");
+  // The link's text has two lines, the second one smaller: the entry's
+  // label and its second line, in a taller entry whose smaller face long
+  // languages wrap to three lines.
+  const std::string newApp = Localized(20003429);
+  const size_t lineBreak = newApp.find('\n');
+  Element* link = AddEntry(entries, newApp.substr(0, lineBreak),
+                           lineBreak == std::string::npos ? std::string() : WithoutSizeTags(newApp.substr(lineBreak + 1)),
+                           [] { platform::OpenExternalAddress(NewAppStoreLink()); }, "NewApp");
+  if (auto* layout = link ? link->GetComponent<ui::LayoutElement>() : nullptr) layout->SetMinHeight(160);
+  if (Element* label = link ? link->Find("Label") : nullptr) {
+    if (auto* text = label->GetComponent<ui::Text>()) text->SetFontSize(28);
+  }
   for (int32_t version : TitleDatabase::GetAllPlatformAvailableVersions()) {
     auto game = GameList().find(version);
     const std::string label = game != GameList().end() ? game->second.ButtonVersionName : std::to_string(version);
@@ -220,9 +275,11 @@ UiScreen* WizardScreenBuilder::BuildSelectYourConsoleScreen(const std::vector<Co
     const std::string game = version != 0 ? "Kinexa " + std::to_string(version) : std::string("\u2014");
     const std::string platform = PlatformName(console.Platform);
     const std::string detail = platform.empty() ? game : game + " \u00b7 " + platform;
-    AddEntry(entries, console.DisplayName.value_or(""), detail, [console] {
+    Element* entry = AddEntry(entries, console.DisplayName.value_or(""), detail, [console] {
       if (Manager()) Manager()->OnConsoleSelected(console);
     });
+    const PlatformItem* item = FindPlatform(console.Platform);
+    if (entry && item) ShowPicture(entry->Find("Image"), item->ButtonTexture);
   }
   AddOtherContent(entries, 12972);
   return popup;
@@ -236,10 +293,11 @@ UiScreen* WizardScreenBuilder::BuildPressAScreen(int32_t gameVersion, ConsoleTyp
   UiPopup* popup = BuildWizardScreen("PressAScreen", Localized(12963),
                                      Localized(12983, &values) + "\n" + Localized(12964, &values), &entries);
   if (!popup) return nullptr;
-  (void)gameVersion;  // the device picture per edition is not drawn yet
   popup->SetCallbackUndisplayStackablePopup([] {
     if (Manager()) Manager()->ResetPressAShow();
   });
+  auto picture = ScreensTexturesList().find(gameVersion);
+  if (picture != ScreensTexturesList().end()) AddPicture(entries, picture->second);
   AddEntry(entries, Localized(13097), "", [] {
     if (Manager()) Manager()->OnPressAValidated();
   }, "btnOk");
@@ -283,6 +341,7 @@ UiScreen* WizardScreenBuilder::BuildNintendoOnlineScreen(ConsoleType consoleType
   Element* entries = nullptr;
   UiPopup* popup = BuildWizardScreen("NintendoOnlineScreen", Localized(13118), Localized(13117, &values), &entries);
   if (!popup) return nullptr;
+  if (const PlatformItem* item = FindPlatform(consoleType)) AddPicture(entries, item->ButtonTexture + "Online");
   AddEntry(entries, Localized(13097), "", [] {
     if (Manager()) Manager()->ShowSameNetworkScreen();
   }, "buttonOK");
@@ -296,6 +355,24 @@ UiScreen* WizardScreenBuilder::BuildFailScreen() {
   AddEntry(entries, Localized(30003), "", [] {
     if (Manager()) Manager()->OnFailScreenRetry();
   }, "buttonRetry");
+  AddEntry(entries, Localized(93500), "", [] {
+    if (Manager()) Manager()->ShowNetworkSelfTestScreen();
+  }, "buttonManually");
+  return popup;
+}
+
+UiScreen* WizardScreenBuilder::BuildNetworkSelfTestScreen(const std::vector<int32_t>& verdicts) {
+  Element* entries = nullptr;
+  UiPopup* popup = BuildWizardScreen("NetworkSelfTestScreen", Localized(93500), Localized(93501), &entries);
+  if (!popup) return nullptr;
+  auto* view = popup->element()->AddComponent<NetworkSelfTestView>();
+  view->Setup(Manager() ? Manager()->SelfTestSources() : NetworkSelfTest::Sources{}, entries);
+  if (!verdicts.empty()) {
+    std::vector<NetworkSelfTest::Verdict> shown;
+    for (int32_t verdict : verdicts) shown.push_back(static_cast<NetworkSelfTest::Verdict>(verdict));
+    view->ShowVerdicts(shown);
+  }
+  AddEntry(entries, Localized(93520), "", [view] { view->Restart(); }, "buttonCheckAgain");
   return popup;
 }
 
@@ -350,6 +427,7 @@ UiScreen* WizardScreenBuilder::BuildPairingContent() {
   if (!popup) return nullptr;
   popup->Name = "PairingContent";
   Element* root = popup->element();
+  root->SetName(popup->Name);
   SetText(root, "Title", Localized(30014));
   auto* content = root->AddComponent<PairingContent>();
   if (Element* room = root->Find("RoomText")) content->roomText = room->GetComponent<ui::Text>();

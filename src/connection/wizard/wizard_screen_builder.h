@@ -6,7 +6,7 @@
 //
 // Every list-like page comes from one template, "wizard_page" (title,
 // explanation, a column of "wizard_entry" buttons and "wizard_note" lines);
-// the keypad is "wizard_keypad".
+// the keypad is "wizard_keypad", the self-test's rows "wizard_check_row".
 //
 // Frame thread only. A built screen belongs to the caller, which hands it to
 // a display layer.
@@ -63,6 +63,9 @@ class WizardScreenBuilder {
   UiScreen* BuildNetworkAboutScreen(kx::ConsoleType consoleType);
   UiScreen* BuildNintendoOnlineScreen(kx::ConsoleType consoleType);
   UiScreen* BuildFailScreen();
+  // Checks, in plain words, why no console was found (the fail screen's
+  // second button); `verdicts` non-empty shows those instead of running.
+  UiScreen* BuildNetworkSelfTestScreen(const std::vector<int32_t>& verdicts = {});
   UiScreen* BuildWizardErrorScreen(const std::string& message);
   UiScreen* BuildWifiPopup();
   // With `confirmation`, the popup asks: yes gives true, no false.
@@ -76,8 +79,10 @@ class WizardScreenBuilder {
   // action; `entries` receives the column the entries go into.
   static UiPopup* BuildWizardScreen(const std::string& name, const std::string& titleText,
                                     const std::string& explanationText, Element** entries);
-  static void AddEntry(Element* entries, const std::string& label, const std::string& detail,
-                       std::function<void()> action, const char* name = nullptr);
+  static Element* AddEntry(Element* entries, const std::string& label, const std::string& detail,
+                           std::function<void()> action, const char* name = nullptr);
+  // A picture of images/ConnectionWizard/ in the column ("wizard_picture").
+  static void AddPicture(Element* entries, const std::string& pictureName);
   static void AddOtherContent(Element* entries, int32_t locId);
 };
 

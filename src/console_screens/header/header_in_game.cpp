@@ -1,7 +1,7 @@
 #include "console_screens/header/header_in_game.h"
 
-
 #include "network/protocol/json_parse_helper.h"
+#include "network/session/console_network_manager.h"
 #include "platform/engine/element.h"
 #include "platform/ui/widgets/selectable.h"
 #include "platform/ui/widgets/text.h"
@@ -21,6 +21,27 @@ void HeaderInGame::CancelSearchBackButton() {
   back->OnClick.Subscribe(this, [] {
     if (UiManager::Instance) UiManager::Instance->SendCommand(JSONParseHelper::GetCancelKeyboardCommand());
   });
+}
+
+namespace {
+
+std::optional<LinkQuality> SessionLink() {
+  ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;
+  if (!session || session->connectionState() == ConnectionState::Disconnected) return std::nullopt;
+  return session->linkQuality();
+}
+
+}  // namespace
+
+void HeaderInGame::Update() { ShowLink(SessionLink()); }
+
+// The template starts with every picture hidden, as none is shown.
+void HeaderInGame::ShowLink(std::optional<LinkQuality> quality) {
+  if (quality == shownLink_) return;
+  shownLink_ = quality;
+  if (linkGood) linkGood->SetActive(quality == LinkQuality::Good);
+  if (linkWeak) linkWeak->SetActive(quality == LinkQuality::Weak);
+  if (linkLost) linkLost->SetActive(quality == LinkQuality::Lost);
 }
 
 }  // namespace kx

@@ -40,7 +40,7 @@ void VideoWidget::Select(IconList* icons, const char* name) {
   if (icons) icons->SelectIcon(name);
 }
 
-VideoWidget::VideoWidget() : _player(std::make_unique<video::VideoPlayer>()) {}
+VideoWidget::VideoWidget() : _player(video::NewVideoPlayer()) {}
 
 VideoWidget::~VideoWidget() = default;
 

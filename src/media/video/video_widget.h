@@ -86,7 +86,7 @@ class VideoWidget : public Component {
   bool overlayVisible = true, detailsVisible = false, viewEventSent = false, resumeOnDetailsClosed = false;
   double videoPosition = 0, videoDuration = 0, lastInteractionTime = 0;
   const std::optional<VideoDescriptor>& descriptor() const { return _descriptor; }
-  video::VideoPlayer& player() { return *_player; }
+  video::IVideoPlayer& player() { return *_player; }
 
  protected:
   void Awake() override;
@@ -112,7 +112,7 @@ class VideoWidget : public Component {
   void NoteInteraction();
 
   static inline WeakRef<VideoWidget> _currentVideo;
-  std::unique_ptr<video::VideoPlayer> _player;
+  std::unique_ptr<video::IVideoPlayer> _player;
   std::optional<VideoDescriptor> _descriptor;
   bool _hadDescriptor = false;
   bool _updatingSlider = false;

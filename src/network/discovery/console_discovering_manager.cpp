@@ -86,6 +86,21 @@ void ConsoleDiscoveringManager::Discover(const std::optional<std::string>& pairi
   for (auto& agent : _discoveryAgents) agent->Discover();
 }
 
+DiscoveryTraffic ConsoleDiscoveringManager::Traffic() const {
+  DiscoveryTraffic total;
+  for (const auto& agent : _discoveryAgents) {
+    if (!agent) continue;
+    DiscoveryTraffic traffic = agent->Traffic();
+    if (!traffic.measured) continue;
+    total.measured = true;
+    total.queriesSent += traffic.queriesSent;
+    total.queryFailures += traffic.queryFailures;
+    total.datagramsReceived += traffic.datagramsReceived;
+    if (!traffic.lastError.empty()) total.lastError = traffic.lastError;
+  }
+  return total;
+}
+
 void ConsoleDiscoveringManager::Cancel() {
   for (auto& agent : _discoveryAgents) agent->Cancel();
   ++round_;

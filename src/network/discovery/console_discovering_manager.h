@@ -69,6 +69,8 @@ class ConsoleDiscoveringManager : public Component {
 
   const std::vector<std::unique_ptr<ConsoleDiscoveryAgent>>& discoveryAgents() const { return _discoveryAgents; }
   int32_t searchingAgents() const { return _searchingAgents; }
+  // The traffic of every agent that measures its own, added up.
+  DiscoveryTraffic Traffic() const;
 
   // The online side is connected after the scene starts.
   void SetPairingCodeResolver(std::shared_ptr<IPairingCodeResolver> resolver);

@@ -4,6 +4,8 @@
 // Update; the stub completes inside Discover).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "network/console/console_server.h"
@@ -13,6 +15,19 @@ namespace kx {
 
 struct OnConsoleDiscoveredArgs {
   std::vector<ConsoleServer> consoles;
+};
+
+// What an agent sent and received since it was made, for the network
+// self-test. Agents that cannot see their traffic (the platform's) leave
+// `measured` false.
+struct DiscoveryTraffic {
+  bool measured = false;
+  uint64_t queriesSent = 0;
+  // Queries that could not be sent, the socket that could not be opened
+  // counting as one; `lastError` says why.
+  uint64_t queryFailures = 0;
+  uint64_t datagramsReceived = 0;
+  std::string lastError;
 };
 
 class ConsoleDiscoveryAgent {
@@ -32,6 +47,7 @@ class ConsoleDiscoveryAgent {
   // Every frame while the manager's round runs.
   virtual void Update() = 0;
   virtual void Dispose() = 0;
+  virtual DiscoveryTraffic Traffic() const { return {}; }
 
   // True when some console of `list` has the new one's non-empty pairing
   // URL, or its non-empty pairing code.

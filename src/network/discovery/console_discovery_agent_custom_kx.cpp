@@ -4,6 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -106,6 +107,12 @@ struct ConsoleDiscoveryAgentCustomKX::State {
   std::vector<PendingDatagram> _pendingConsoles;
   size_t droppedDatagrams = 0;
   size_t rejectedDatagrams = 0;
+
+  // Since the agent was made; lastError under _udpClientLock.
+  std::atomic<uint64_t> queriesSent{0};
+  std::atomic<uint64_t> queryFailures{0};
+  std::atomic<uint64_t> datagramsReceived{0};
+  std::string lastError;
 };
 
 namespace {
@@ -129,9 +136,12 @@ void SendBroadcastMessageLocked(State& state) {
   boost::system::error_code ec;
   state._udpClient->send_to(asio::buffer(state.query), state.destination, 0, ec);
   if (ec) {
+    ++state.queryFailures;
+    state.lastError = ec.message();
     log::Error(std::string(kTag) + "SendBroadcastMessage - Failed to broadcast public key! Error: " + ec.message());
     return;
   }
+  ++state.queriesSent;
   log::Info(std::string(kTag) + "SendBroadcastMessage - Sent " + state.query + " to " +
             state.destination.address().to_string() + ":" + std::to_string(state.destination.port()));
 }
@@ -210,6 +220,7 @@ void EndAsyncReceive(const std::shared_ptr<State>& state, uint64_t round, const 
     std::lock_guard<std::mutex> lock(state->_udpClientLock);
     if (state->round != round || !state->_udpClient) return;
   }
+  ++state->datagramsReceived;
   const size_t limit = state->settings.maxDatagramBytes;
   if (bytes == 0) {
     log::Info(std::string(kTag) +
@@ -304,6 +315,8 @@ void ConsoleDiscoveryAgentCustomKX::Discover() {
                                             {.broadcast = true, .reuseAddress = true}, &error);
     }
     if (!state._udpClient) {
+      ++state.queryFailures;
+      state.lastError = error;
       log::Error(std::string(kTag) + "Discover - Failed to create UDP Client on port " +
                  std::to_string(settings.localPort) + ": " + error);
       state._isCompleted = true;
@@ -331,6 +344,17 @@ void ConsoleDiscoveryAgentCustomKX::Discover() {
     if (state._udpClient && state.round == round) BeginReceiveLocked(state_, round);
   }
   SendBroadcastMessage(state);
+}
+
+DiscoveryTraffic ConsoleDiscoveryAgentCustomKX::Traffic() const {
+  DiscoveryTraffic traffic;
+  traffic.measured = true;
+  traffic.queriesSent = state_->queriesSent.load();
+  traffic.queryFailures = state_->queryFailures.load();
+  traffic.datagramsReceived = state_->datagramsReceived.load();
+  std::lock_guard<std::mutex> lock(state_->_udpClientLock);
+  traffic.lastError = state_->lastError;
+  return traffic;
 }
 
 void ConsoleDiscoveryAgentCustomKX::Cancel() { CancelRound(*state_); }

@@ -40,6 +40,7 @@ class ConsoleDiscoveryAgentCustomKX final : public ConsoleDiscoveryAgent {
   void Cancel() override;
   void Update() override;
   void Dispose() override {}
+  DiscoveryTraffic Traffic() const override;
 
   // A discovery answer (datagram bytes and the sender's dotted address) as a
   // checked descriptor, or none (with the reason logged) when it is not

@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/udp.hpp>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ struct DiscoveryRelay::State {
   // Bumped at every open and close, so that a receive of an earlier socket
   // never starts one on the next.
   uint64_t round = 0;
+  // Datagrams that reached the relay's socket since the relay was made.
+  std::atomic<uint64_t> datagramsReceived{0};
 };
 
 namespace {
@@ -56,6 +59,7 @@ void EndReceive(const std::shared_ptr<State>& state, uint64_t round, const std::
                 const boost::system::error_code& ec, size_t bytes) {
   std::lock_guard<std::mutex> lock(state->udpClientLock);
   if (state->round != round || !state->udpClient || ec == asio::error::operation_aborted) return;
+  if (!ec) ++state->datagramsReceived;
   // The buffer holds one byte more than the query, so a longer datagram
   // (a trailing newline, say) never matches.
   const bool isQuery = !ec && bytes == state->query.size() &&
@@ -105,6 +109,8 @@ uint16_t DiscoveryRelay::LocalPort() const {
   udp::endpoint local = state_->udpClient->local_endpoint(ec);
   return ec ? 0 : local.port();
 }
+
+uint64_t DiscoveryRelay::DatagramsReceived() const { return state_->datagramsReceived.load(); }
 
 void DiscoveryRelay::Start() {
   if (!session_ && ConsoleNetworkManager::Instance) {

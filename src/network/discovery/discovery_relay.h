@@ -41,6 +41,8 @@ class DiscoveryRelay : public Component {
   bool IsListening() const;
   // Port of the open socket, 0 when none.
   uint16_t LocalPort() const;
+  // Datagrams (other phones' queries) that reached the relay since it was made.
+  uint64_t DatagramsReceived() const;
 
   struct State;  // shared with the socket thread's handlers
 

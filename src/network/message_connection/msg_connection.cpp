@@ -18,4 +18,8 @@ void MsgConnection::onMessage(const JSONMessageEventArgs& args) {
   if (OnMessage.handlerCount() > 0) OnMessage.Raise(*this, args);
 }
 
+void MsgConnection::onHeartbeat(const HeartbeatEventArgs& args) {
+  if (OnHeartbeat.handlerCount() > 0) OnHeartbeat.Raise(*this, args);
+}
+
 }  // namespace kx

@@ -8,6 +8,7 @@
 
 #include "json/json.h"
 #include "network/message_connection/close_event_args.h"
+#include "network/message_connection/heartbeat_event_args.h"
 #include "network/message_connection/json_message_event_args.h"
 #include "network/message_connection/punch_event_args.h"
 #include "platform/engine/event.h"
@@ -26,6 +27,9 @@ class MsgConnection {
   Event<MsgConnection&, const CloseEventArgs&> OnClose;
   Event<MsgConnection&, const PunchEventArgs&> OnPunch;
   Event<MsgConnection&, const JSONMessageEventArgs&> OnMessage;
+  // The console answered a heartbeat ping (transports without one never
+  // raise it).
+  Event<MsgConnection&, const HeartbeatEventArgs&> OnHeartbeat;
 
   // Start in the background and return at once.
   virtual void ConnectAsync() = 0;
@@ -39,6 +43,7 @@ class MsgConnection {
   virtual void onClose(const CloseEventArgs& args);
   virtual void onPunch(const PunchEventArgs& args);
   virtual void onMessage(const JSONMessageEventArgs& args);
+  virtual void onHeartbeat(const HeartbeatEventArgs& args);
 
  public:
   virtual void Dispose() {}

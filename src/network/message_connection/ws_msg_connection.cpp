@@ -137,4 +137,8 @@ void WSMsgConnection::OnTransportClose(uint16_t code, std::string reason, const 
   onClose(CloseEventArgs{code, std::move(reason), cause});
 }
 
+void WSMsgConnection::OnTransportHeartbeat(std::chrono::steady_clock::duration roundTrip) {
+  onHeartbeat(HeartbeatEventArgs{roundTrip, std::chrono::steady_clock::now()});
+}
+
 }  // namespace kx

@@ -51,6 +51,7 @@ class WSMsgConnection final : public MsgConnection, private TransportListener {
   void OnTransportMessage(std::string text) override;
   void OnTransportPunch(uint16_t port) override;
   void OnTransportClose(uint16_t code, std::string reason, const CloseCause& cause) override;
+  void OnTransportHeartbeat(std::chrono::steady_clock::duration roundTrip) override;
 
   // Queues work for the network thread, starting it the first time.
   // Called under mutex_.

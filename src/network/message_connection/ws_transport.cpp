@@ -476,6 +476,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
                          std::to_string(self->options_.settings.waitTime.count()) + " ms",
                      TimedOut("read", "ping"));
       });
+      self->pingSentAt_ = std::chrono::steady_clock::now();
       self->ws_->async_ping({}, [](error_code) {});
     });
   }
@@ -484,6 +485,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
     if (!awaitingPong_) return;
     awaitingPong_ = false;
     pongTimer_.cancel();
+    if (listener_) listener_->OnTransportHeartbeat(std::chrono::steady_clock::now() - pingSentAt_);
     if (phase_ == Phase::Open) ScheduleHeartbeat();
   }
 
@@ -540,6 +542,7 @@ class WsSession final : public WsTransport, public std::enable_shared_from_this<
   std::deque<std::string> queue_;
   bool writing_ = false;
   bool awaitingPong_ = false;
+  std::chrono::steady_clock::time_point pingSentAt_;
   std::optional<std::pair<uint16_t, std::string>> localClose_;
 };
 

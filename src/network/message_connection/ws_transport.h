@@ -4,6 +4,7 @@
 // thread (the io_context passed in); the owner hears back through a listener.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class TransportListener {
   virtual void OnTransportMessage(std::string text) = 0;
   virtual void OnTransportPunch(uint16_t port) = 0;
   virtual void OnTransportClose(uint16_t code, std::string reason, const CloseCause& cause) = 0;
+  // The peer answered a heartbeat ping after `roundTrip`.
+  virtual void OnTransportHeartbeat(std::chrono::steady_clock::duration /*roundTrip*/) {}
 
  protected:
   ~TransportListener() = default;

@@ -26,6 +26,8 @@ void AccelerometerHandler::OnDestroy() {
 
 float AccelerometerHandler::accelMaxRange() { return platform::GetAccelerometer()->MaximumRange(); }
 
+void AccelerometerHandler::OnApplicationPause(bool paused) { platform::GetAccelerometer()->OnApplicationPause(paused); }
+
 void AccelerometerHandler::StartAccelerometer() {
   _shouldStartAccelerometer = true;
   _numberOfAccelsSent = 0;
@@ -67,7 +69,7 @@ void AccelerometerHandler::SendBatches() {
     const size_t count = std::min(kMaxSamplesPerBatch, _accelsDataList.size());
     JSONList batch(_accelsDataList.begin(), _accelsDataList.begin() + static_cast<std::ptrdiff_t>(count));
     _accelsDataList.erase(_accelsDataList.begin(), _accelsDataList.begin() + static_cast<std::ptrdiff_t>(count));
-    if (session) session->Send(PhoneMessages::ScoringData(_numberOfAccelsSent, std::move(batch)));
+    if (session) session->SendMotionBatch(PhoneMessages::ScoringData(_numberOfAccelsSent, std::move(batch)));
     _tmpDelta = 0;
     _numberOfAccelsSent += static_cast<int32_t>(count);
   }

@@ -41,6 +41,8 @@ class AccelerometerHandler : public Component {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
+  // The sensor is off while the app is in the background.
+  void OnApplicationPause(bool paused) override;
 
  private:
   void SendBatches();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -104,7 +105,8 @@ LightJSON::JSONPtr CloseObject(uint16_t code, const std::string& reason) {
 
 }  // namespace
 
-ConsoleNetworkManager::ConsoleNetworkManager(Settings settings) : _settings(std::move(settings)) {
+ConsoleNetworkManager::ConsoleNetworkManager(Settings settings)
+    : _settings(std::move(settings)), _link(_settings.link, _settings.connection.heartbeatPeriod) {
   log::Info(std::string(kTag) + "Constructor - Start disconnected.");
   Instance = this;
 }
@@ -143,6 +145,8 @@ void ConsoleNetworkManager::Connect(const ConsoleServer& consoleServer) {
   _console = consoleServer;
   _connectionState = ConnectionState::Connecting;
   _connectionTimer = 0;
+  _link.Closed();
+  _linkQuality = LinkQuality::Lost;
 
   std::string url = consoleServer.PairingUrl.value_or("");
   url = ReplaceAll(std::move(url), "http://", "ws://");
@@ -233,6 +237,11 @@ void ConsoleNetworkManager::Send(const JSONPtr& jsonObject) {
   if (OnCommandSent.handlerCount() != 0) OnCommandSent.Raise(jsonObject);
 }
 
+void ConsoleNetworkManager::SendMotionBatch(const JSONPtr& batch) {
+  if (_connection) _link.BatchSent(Time::time());
+  Send(batch);
+}
+
 void ConsoleNetworkManager::UpdateAccelerometerFrequency(float frequency) { _avgAccelerometerFrequency = frequency; }
 
 // --- raising operations ---
@@ -319,6 +328,12 @@ void ConsoleNetworkManager::Subscribe(MsgConnection& connection) {
         punch->SetField("consoleIP", args.consoleIP);
         Enqueue({WSEventType::Punch, punch});
       }));
+  _connectionSubscriptions.push_back(
+      connection.OnHeartbeat.Subscribe([this](MsgConnection&, const HeartbeatEventArgs& args) {
+        WSEvent heartbeat{WSEventType::Heartbeat, nullptr};
+        heartbeat.heartbeat = args;
+        Enqueue(std::move(heartbeat));
+      }));
 }
 
 void ConsoleNetworkManager::DropConnection() {
@@ -355,12 +370,23 @@ void ConsoleNetworkManager::Update() {
   } else {
     _connectionTimer = 0;
   }
+  UpdateLink();
+}
+
+void ConsoleNetworkManager::UpdateLink() {
+  const double now = Time::time();
+  _link.SetStreaming(AccelerometerHandler::Instance && AccelerometerHandler::Instance->isStreaming(), now);
+  _linkQuality = _link.Judge(std::chrono::steady_clock::now(), now);
+  if (_connectionState != ConnectionState::Connected || !_link.ReportDue(now)) return;
+  const double batchesPerSecond = _link.TakeBatchRate(now);
+  if (OnLinkQuality.handlerCount() > 0) OnLinkQuality.Raise(_linkQuality, _link.roundTripMs(), batchesPerSecond);
 }
 
 void ConsoleNetworkManager::Handle(const WSEvent& event) {
   switch (event.type) {
     case WSEventType::Open:
       log::Info(std::string(kTag) + "Update - Type Open received");
+      _link.Opened(std::chrono::steady_clock::now(), Time::time());
       SendHello();
       ConnectionOpened();
       break;
@@ -372,6 +398,9 @@ void ConsoleNetworkManager::Handle(const WSEvent& event) {
       break;
     case WSEventType::Punch:
       HandlePunch(event.message);
+      break;
+    case WSEventType::Heartbeat:
+      _link.Answered(event.heartbeat);
       break;
     case WSEventType::Error:
       break;
@@ -404,6 +433,8 @@ void ConsoleNetworkManager::HandleMessage(const JSONPtr& message, size_t bytes) 
 
 void ConsoleNetworkManager::HandleClose(const JSONPtr& close, const CloseCause& cause) {
   log::Info(std::string(kTag) + "Update - Type Close");
+  _link.Closed();
+  _linkQuality = LinkQuality::Lost;
   const int32_t code = ReadInt(close, "code");
   _disconnectDetail = {static_cast<uint16_t>(code), ReadText(close, "reason"), cause};
   log::Info(std::string(kTag) + "Update - Close status " + std::to_string(code) + ", reason: " +

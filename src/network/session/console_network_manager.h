@@ -23,6 +23,7 @@
 #include "network/message_connection/msg_connection.h"
 #include "network/session/connection_state.h"
 #include "network/session/console_network_manager_settings.h"
+#include "network/session/link_quality.h"
 #include "network/session/ws_event.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
@@ -68,6 +69,8 @@ class ConsoleNetworkManager : public Component {
   using UIEventHandler = std::function<void(const JSONPtr& message)>;
   using ScoringEventHandler = std::function<void()>;
   using LongPress = std::function<void(bool isEnabled)>;
+  using LinkQualityHandler =
+      std::function<void(LinkQuality quality, std::optional<double> roundTripMs, double batchesPerSecond)>;
 
   // The session of this app: set when it is created, cleared when it goes.
   static inline ConsoleNetworkManager* Instance = nullptr;
@@ -107,6 +110,10 @@ class ConsoleNetworkManager : public Component {
   // Every document handed to a live connection by Send (motion batches
   // included), as it was sent: a watch on what the phone tells the console.
   Event<const JSONPtr&> OnCommandSent;
+  // Every `settings().link.reportSeconds` while connected: the link as
+  // judged now, the last heartbeat round trip (none before the first
+  // answer) and the motion batches sent per second since the last report.
+  EventFor<LinkQualityHandler> OnLinkQuality;
 
   // --- operations ---
   // Starts a session with `consoleServer`. A console whose address or
@@ -124,6 +131,9 @@ class ConsoleNetworkManager : public Component {
   // Hands the document to the connection unchanged, whatever the state;
   // without a connection it is dropped.
   void Send(const JSONPtr& jsonObject);
+  // Send for a motion batch, counted for the link's batch rate when it
+  // reaches a connection.
+  void SendMotionBatch(const JSONPtr& batch);
   // The acquisition frequency announced by the next hello.
   void UpdateAccelerometerFrequency(float frequency);
 
@@ -159,6 +169,10 @@ class ConsoleNetworkManager : public Component {
   // and reason with their cause. Set before OnConsoleDisconnected is raised
   // and kept until the next Connect.
   const CloseEventArgs& disconnectDetail() const { return _disconnectDetail; }
+  // The link as judged at this frame's session update (lost while there is
+  // no connection), and the last heartbeat round trip of this connection.
+  LinkQuality linkQuality() const { return _linkQuality; }
+  std::optional<double> linkRoundTripMs() const { return _link.roundTripMs(); }
   // Bytes of received messages waiting for the frame thread.
   size_t queuedMessageBytes() const;
 
@@ -188,6 +202,7 @@ class ConsoleNetworkManager : public Component {
   void LogMessage(const JSONPtr& message, size_t bytes) const;
   void HandlePunch(const JSONPtr& punch);
   void DropConnection();
+  void UpdateLink();
 
   // Handshake steps, run by the dispatch.
   void SendHello();
@@ -225,6 +240,8 @@ class ConsoleNetworkManager : public Component {
   // Announced in the hello, in milliseconds.
   static constexpr int32_t _sendingLatency = 40;
   bool _hadConnection = false;
+  LinkMonitor _link;
+  LinkQuality _linkQuality = LinkQuality::Lost;
 };
 
 }  // namespace kx

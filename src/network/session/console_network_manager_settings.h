@@ -11,6 +11,7 @@
 
 #include "network/message_connection/msg_connection.h"
 #include "network/message_connection/ws_msg_connection_settings.h"
+#include "network/session/link_quality.h"
 
 namespace kx {
 
@@ -33,6 +34,8 @@ struct ConsoleNetworkManagerSettings {
   size_t messageLogBytes = 1024;
   // Heartbeat 5 s, ping and close waits 20 s, punch accept wait 20 s.
   WSMsgConnectionSettings connection;
+  // When the link counts as weak or lost, and how often it is reported.
+  LinkQualitySettings link;
   // Builds the connection; empty: a WSMsgConnection. Null from it means the
   // connection could not be built.
   std::function<std::unique_ptr<MsgConnection>(const ConsoleConnectionRequest&)> connectionFactory;

@@ -8,13 +8,14 @@
 
 #include "json/json.h"
 #include "network/message_connection/close_event_args.h"
+#include "network/message_connection/heartbeat_event_args.h"
 #include "network/message_connection/receive_window.h"
 
 namespace kx {
 
 // Error exists for completeness of the set; the transport reports every
 // failure as a close, so it is never queued.
-enum class WSEventType : int32_t { Open = 0, Message = 1, Close = 2, Punch = 3, Error = 4 };
+enum class WSEventType : int32_t { Open = 0, Message = 1, Close = 2, Punch = 3, Error = 4, Heartbeat = 5 };
 
 struct WSEvent {
   WSEvent() = default;
@@ -32,6 +33,8 @@ struct WSEvent {
   std::shared_ptr<ReceiveWindow> window;
   // Close: what the transport knows of the cause.
   CloseCause cause;
+  // Heartbeat: the answered ping.
+  HeartbeatEventArgs heartbeat;
 };
 
 }  // namespace kx

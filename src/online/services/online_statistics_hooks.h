@@ -11,4 +11,9 @@ namespace kx::OnlineStatisticsHooks {
 // "game.localization" event.
 inline std::function<void()> GameLocalization;
 
+// Runs each time a controller-service session has opened (the online
+// session is complete): the statistics send the events they kept while
+// there was none.
+inline std::function<void()> SessionOpened;
+
 }  // namespace kx::OnlineStatisticsHooks

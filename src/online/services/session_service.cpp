@@ -196,6 +196,7 @@ Promise<GameSession> RefreshRiloSession(const WeakState& weak) {
               return Promise<GameSession>::Resolved(std::move(copy));
             }
             state->session.RiloFacade = facade;
+            if (OnlineStatisticsHooks::SessionOpened) OnlineStatisticsHooks::SessionOpened();
             return Promise<GameSession>::Resolved(state->session);
           });
   const uint64_t tag = ++state->nextTag;

@@ -8,6 +8,7 @@
 #include "notifications/notification_events_observer.h"
 #include "platform/android/android_activity.h"
 #include "platform/android/java_calls.h"
+#include "platform/android/java_objects.h"
 
 namespace kx::platform::android {
 namespace {
@@ -97,19 +98,12 @@ GlobalRef NewAppObject(JNIEnv* env, const char* dottedName, bool registerProxyNa
   GlobalRef cls = FindAppClass(env, dottedName);
   if (!cls) return nullptr;
   auto* javaClass = static_cast<jclass>(cls.get());
-  if (registerProxyNatives) {
-    const jint count = static_cast<jint>(sizeof kProxyMethods / sizeof kProxyMethods[0]);
-    const bool registered = env->RegisterNatives(javaClass, kProxyMethods, count) == JNI_OK;
-    if (CheckException(env, "RegisterNatives") || !registered) return nullptr;
+  if (registerProxyNatives &&
+      !RegisterNativeMethods(env, javaClass, kProxyMethods, sizeof kProxyMethods / sizeof kProxyMethods[0],
+                             dottedName)) {
+    return nullptr;
   }
-  const std::string what = std::string(dottedName) + ".<init>";
-  jmethodID constructor = env->GetMethodID(javaClass, "<init>", "()V");
-  if (CheckException(env, what) || !constructor) return nullptr;
-  jobject local = env->NewObject(javaClass, constructor);
-  if (CheckException(env, what) || !local) return nullptr;
-  GlobalRef global = MakeGlobalRef(env, local);
-  env->DeleteLocalRef(local);
-  return global;
+  return NewJavaObject(env, javaClass, "()V", nullptr, dottedName);
 }
 
 }  // namespace

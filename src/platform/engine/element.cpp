@@ -7,6 +7,15 @@
 #include "platform/log/log.h"
 
 namespace kx {
+namespace {
+StructureListener g_structureListener = nullptr;
+}  // namespace
+
+void SetStructureListener(StructureListener listener) { g_structureListener = listener; }
+
+void detail::NotifyStructure(Element* element) {
+  if (element && g_structureListener) g_structureListener(element);
+}
 
 Element::Element(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)) {}
 
@@ -70,12 +79,15 @@ void Element::SetParent(Element* parent, int index) {
       }
     }
   }
+  detail::NotifyStructure(parent_);
   std::unique_ptr<Element> self = engine_->TakeFromSiblings(this);
   parent_ = parent;
   auto& siblings = engine_->SiblingsOf(this);
   size_t at = (index < 0 || static_cast<size_t>(index) > siblings.size()) ? siblings.size()
                                                                           : static_cast<size_t>(index);
   siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+  detail::NotifyStructure(parent_);
+  detail::NotifyStructure(this);
   engine_->RefreshSubtree(this);
 }
 
@@ -100,6 +112,7 @@ void Element::SetSiblingIndex(int index) {
   } else {
     std::rotate(first + from, first + from + 1, first + to + 1);
   }
+  detail::NotifyStructure(parent_);
 }
 
 Element* Element::Find(std::string_view name) const {
@@ -134,6 +147,7 @@ void Element::Attach(std::unique_ptr<Component> component) {
   raw->element_ = this;
   components_.push_back(std::move(component));
   ++componentsVersion_;
+  detail::NotifyStructure(this);
   engine_->Register(raw);
   engine_->Call(raw, "Awake", [raw] { raw->Awake(); });
   engine_->RefreshEnabled(raw);

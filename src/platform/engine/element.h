@@ -20,6 +20,18 @@
 namespace kx {
 
 class Engine;
+class Element;
+
+// Told about an element whose children or components changed: a child added,
+// moved, reordered or queued for destruction, a component added, destroyed,
+// enabled or disabled. Lets a layer above the engine (the interface's layout)
+// keep what it worked out from the tree until that part of the tree changes.
+// One listener per process, set once at start-up; frame thread only.
+using StructureListener = void (*)(Element* element);
+void SetStructureListener(StructureListener listener);
+namespace detail {
+void NotifyStructure(Element* element);
+}  // namespace detail
 
 class Element : public Object {
  public:

@@ -147,6 +147,7 @@ void Engine::RefreshEnabled(Component* c) {
   bool want = !c->destroyed_ && c->enabled_ && c->element_->ActiveInHierarchy();
   if (want == c->activeAndEnabled_) return;
   c->activeAndEnabled_ = want;
+  detail::NotifyStructure(c->element_);
   if (want) {
     QueueStart(c);
     Call(c, "OnEnable", [c] { c->OnEnable(); });
@@ -201,6 +202,7 @@ Element* Engine::CreateElement(std::string name, Element* parent) {
   raw->parent_ = parent;
   if (parent) {
     parent->children_.push_back(std::move(owned));
+    detail::NotifyStructure(parent);
   } else {
     roots_.push_back(std::move(owned));
   }
@@ -233,6 +235,7 @@ Element* Engine::Find(std::string_view path) const {
 
 void Engine::QueueDestroy(Element* element) {
   element->destroyRequested_ = true;
+  detail::NotifyStructure(element);
   destroyElements_.emplace_back(element);
 }
 
@@ -288,6 +291,7 @@ void Engine::DestroyComponentNow(Component* c) {
                          [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
   if (it != list.end()) list.erase(it);
   ++element->componentsVersion_;
+  detail::NotifyStructure(element);
 }
 
 bool Engine::DestroyCallbacks(Element* element) {

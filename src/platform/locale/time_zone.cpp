@@ -3,11 +3,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace kx::platform {
+namespace {
+
+std::mutex gMutex;
+TimeZoneProvider gProvider;
+
+}  // namespace
+
+void SetTimeZoneProvider(TimeZoneProvider provider) {
+  std::lock_guard lock(gMutex);
+  gProvider = std::move(provider);
+}
 
 std::optional<std::string> DefaultTimeZoneId() {
+  TimeZoneProvider provider;
+  {
+    std::lock_guard lock(gMutex);
+    provider = gProvider;
+  }
+  if (provider) {
+    std::optional<std::string> id = provider();
+    if (id && !id->empty()) return id;
+  }
   if (const char* tz = std::getenv("TZ"); tz && *tz) {
     std::string id = tz[0] == ':' ? tz + 1 : tz;
     if (!id.empty()) return id;

@@ -27,6 +27,10 @@ class IAccelerometer {
   virtual std::vector<AccelerometerReading> FrameReadings() = 0;
   // In the unit the device reports (standard gravity off Android).
   virtual float MaximumRange() = 0;
+  // The app went to the background (true) or is shown again (false). A
+  // device source turns its sensor off meanwhile; readings taken before the
+  // pause are stale on return and are dropped.
+  virtual void OnApplicationPause(bool paused) { (void)paused; }
 };
 
 // The range every desktop source reports: the usual +-4 g of a phone sensor.

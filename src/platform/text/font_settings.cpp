@@ -3,11 +3,16 @@
 #include <string_view>
 
 #include "platform/build_settings.h"
+#include "platform/device/installed_data.h"
 
 namespace kx::text {
 
 FontSettings FontSettings::Defaults() {
   FontSettings settings;
+  // An installed app brings its own copies of the fonts.
+  if (const std::string installed = platform::InstalledDataFolder(); !installed.empty()) {
+    settings.fontFolders.push_back(installed + "/fonts");
+  }
   std::string_view folders = kx::build::KX_FONT_FOLDERS;
   while (!folders.empty()) {
     const size_t cut = folders.find(';');

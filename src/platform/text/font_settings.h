@@ -29,8 +29,9 @@ struct FontSettings {
   std::vector<FontFamily> families;
 
   // DejaVu Sans for Latin, Greek and Cyrillic, then Noto Sans CJK for
-  // Japanese, Korean and Chinese, in the folders of the KX_FONT_FOLDERS
-  // build setting.
+  // Japanese, Korean and Chinese, in the installed app's own fonts folder
+  // (installed_data.h) and then the folders of the KX_FONT_FOLDERS build
+  // setting.
   static FontSettings Defaults();
 };
 

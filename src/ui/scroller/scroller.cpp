@@ -17,9 +17,10 @@ namespace {
 template <class I, class Fn>
 void ForEachOn(Element* element, Fn&& fn) {
   if (!element) return;
-  for (Component* c : element->GetComponents<Component>()) {
+  // Without building a list: the scroller calls it for each view it moves.
+  element->ForEachComponent<Component>([&fn](Component* c) {
     if (auto* i = dynamic_cast<I*>(c)) fn(*i);
-  }
+  });
 }
 
 // Motion under this (units and units per second) counts as settled.
@@ -329,7 +330,7 @@ void Scroller::RebuildViewport() {
     ShowModel(view, ComputeItemModelIndex(i));
   }
   PlaceContent();
-  MarkLayoutChanged();
+  MarkLayoutChanged(Content ? Content->element() : nullptr);
 }
 
 void Scroller::RotateViews() {
@@ -376,7 +377,7 @@ void Scroller::RotateViews() {
     if (shown == focusedItem_) NotifyView(view, true);
     moved = true;
   }
-  if (moved) MarkLayoutChanged();
+  if (moved) MarkLayoutChanged(Content ? Content->element() : nullptr);
 }
 
 // --- motion ---

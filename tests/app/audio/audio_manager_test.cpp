@@ -19,6 +19,7 @@
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/player_prefs.h"
+#include "platform/ui/audio/audio_stream_playback.h"
 #include "platform/ui/templates/template_library.h"
 #include "testing/temp_dir.h"
 
@@ -254,6 +255,24 @@ TEST_F(AudioTest, StartLoadsStoredSwitches) {
   manager->Play(29);
   EXPECT_TRUE(vibration.calls().empty());
   EXPECT_EQ(manager->lastPlayedClip(), nullptr);
+}
+
+// A video's sound plays on through the switch: the VIDEO bus it uses goes
+// quiet with the mute, from the stored value at start and at once when set.
+TEST_F(AudioTest, VideoSoundPlaysOnTheVideoBusAndFollowsTheMuteSwitch) {
+  PlayerPrefs::Instance().SetInt(PrefKeys::MuteSound, 1);
+  AudioManager* manager = StartManager();
+  const platform::AudioMixerGroupPtr video = platform::AudioStreamPlayback::DefaultGroup();
+  ASSERT_TRUE(video);
+  EXPECT_EQ(video, manager->KxAudioMixer->FindMatchingGroups("VIDEO").front());
+  EXPECT_EQ(video->EffectiveVolume(), 0);
+  manager->SetMute(false);
+  EXPECT_EQ(video->EffectiveVolume(), 1);
+  manager->SetMute(true);
+  EXPECT_EQ(video->EffectiveVolume(), 0);
+  Element::Destroy(manager->element());
+  driver.Step();
+  EXPECT_FALSE(platform::AudioStreamPlayback::DefaultGroup());
 }
 
 TEST_F(AudioTest, SecondManagerLogsAndTakesOver) {

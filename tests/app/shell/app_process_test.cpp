@@ -91,6 +91,31 @@ TEST_F(AppProcessTest, MotionStreamsWhileTheGameAsks) {
   EXPECT_THAT(summary, ::testing::Not(::testing::HasSubstr(" 0 batches"))) << summary;
 }
 
+TEST_F(AppProcessTest, TheLinkIsReportedEveryFiveSecondsWhileMotionStreams) {
+  const fs::path scenario = dir_.path() / "six_seconds.json";
+  std::ofstream(scenario) << R"({"name": "six", "endAfterPhones": 1, "steps": [
+      {"step": "handshake"}, {"step": "motion", "seconds": 6}, {"step": "close", "code": 1000}]})";
+  Console console = StartConsole({"--no-discovery", "--scenario", scenario.string()});
+  auto args = ConnectArgs(console);
+  args.insert(args.end(), {"--motion", "synthetic"});
+  EXPECT_EQ(RunApp(args), 0) << Diagnostics();
+  JSONPtr link = Event("OnLinkQuality");
+  ASSERT_TRUE(link) << Diagnostics();
+  EXPECT_EQ(link->GetFieldAsString("quality"), "good");
+  // The first heartbeat goes out five seconds after the opening too, so its
+  // answer may or may not be in.
+  JSONPtr roundTrip = link->GetField("roundTripMs");
+  ASSERT_TRUE(roundTrip);
+  if (!roundTrip->IsNull()) {
+    EXPECT_GE(roundTrip->NumberValue(), 0);
+    EXPECT_LT(roundTrip->NumberValue(), 1000);
+  }
+  // Batches leave about every 50 ms of frames, a frame or so late.
+  EXPECT_GT(link->GetFieldAsNumber("batchesPerSecond"), 5);
+  EXPECT_LT(link->GetFieldAsNumber("batchesPerSecond"), 25);
+  console.Summary();
+}
+
 struct RefusalCase {
   const char* name;
   // Console emulator arguments; empty: nothing listens at the address.

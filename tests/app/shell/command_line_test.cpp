@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"--headless --gallery /tmp/g --lang all",
                  [](const ShellOptions& o) { EXPECT_TRUE(o.galleryAllLanguages); }},
         GoodLine{"--headless --script s.txt", [](const ShellOptions& o) { EXPECT_EQ(o.scriptFile, "s.txt"); }},
+        GoodLine{"--discovery-seconds 1.5", [](const ShellOptions& o) { EXPECT_DOUBLE_EQ(o.discoveryRoundSeconds, 1.5); }},
+        // In the window a script plays beside the person at the mouse.
+        GoodLine{"--script s.txt", [](const ShellOptions& o) {
+                   EXPECT_EQ(o.scriptFile, "s.txt");
+                   EXPECT_FALSE(o.headless);
+                 }},
         GoodLine{"--headless --real-time", [](const ShellOptions& o) { EXPECT_TRUE(o.realTime); }},
         GoodLine{"--window-scale 0.5 --dpi 400 --controller-accelerometer",
                  [](const ShellOptions& o) {
@@ -161,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"--gallery /tmp/g", "--gallery needs --headless"},
                       BadLine{"--headless --gallery /tmp/g --discover", "--gallery runs on its own"},
                       BadLine{"--headless --lang all", "--lang all goes with --gallery"},
-                      BadLine{"--script s.txt", "--script needs --headless"},
                       BadLine{"--real-time", "--real-time goes with --headless"},
+                      BadLine{"--discovery-seconds 0.1", "--discovery-seconds wants"},
+                      BadLine{"--discovery-seconds soon", "--discovery-seconds wants"},
                       BadLine{"--headless --script", "--script needs a value"},
                       BadLine{"--headless --gallery /tmp/g --script s.txt", "--gallery runs on its own"},
                       BadLine{"--window-scale 0", "--window-scale"}));

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app_process_fixture.h"
+#include "connection/local_address/local_ip_address.h"
+#include "localization/localization_manager.h"
 
 namespace kx::shell_testing {
 namespace {
@@ -47,6 +49,18 @@ class PairingJourneyTest : public AppProcessTest {
                                      serviceUrl_.empty() ? "http://127.0.0.1:1/" : serviceUrl_};
     args.insert(args.end(), more.begin(), more.end());
     return args;
+  }
+
+  // A text of the string table as the app shows it with --lang en, quoted
+  // for a script line.
+  static std::string QuotedText(int32_t id, const CustomValues* values = nullptr) {
+    LocalizationManager strings;
+    std::string quoted = "\"";
+    for (char ch : strings.GetLocalizedString(id, values)) {
+      if (ch == '"' || ch == '\\') quoted += '\\';
+      quoted += ch;
+    }
+    return quoted + "\"";
   }
 
   std::vector<JSONPtr> StatisticsEvents(const std::string& tag) const {
@@ -158,9 +172,19 @@ struct CodeCase {
   const char* shownScreen;   // what the player is shown
   int sound;                 // a sound that must have played; -1: none
   bool warning;              // the warning sound (37) played
+  int textId;                // the text the screen shows; 0: none checked
+  const char* code;          // its CODE, as the player reads it
 };
 
-class PairingCodeJourneyTest : public PairingJourneyTest, public ::testing::WithParamInterface<CodeCase> {};
+class PairingCodeJourneyTest : public PairingJourneyTest, public ::testing::WithParamInterface<CodeCase> {
+ protected:
+  // The script's check of the shown screen's explanation, in English.
+  static std::string ShownText(const CodeCase& c) {
+    if (c.textId == 0) return {};
+    const CustomValues values = {{"CODE", c.code ? c.code : ""}};
+    return std::string("expect-text ") + c.shownScreen + "/.../Body " + QuotedText(c.textId, &values) + "\n";
+  }
+};
 
 // The player chooses the 2022 edition, types the code on the keypad and
 // confirms; the service resolves it, or its failure decides what is shown.
@@ -178,9 +202,9 @@ TEST_P(PairingCodeJourneyTest, TheKeypadCodeIsResolvedByTheService) {
                                     "until OnScreenShown Name=GameVersionScreen 15\n"
                                     "tap Version2022\n"
                                     "until OnScreenShown Name=PairingContent\n" +
-                                        keys + "tap OkButton\n" + "until " + c.awaited + " 40\n");
+                                        keys + "tap OkButton\n" + "until " + c.awaited + " 40\n" + ShownText(c));
   const uint16_t phonePort = FreePort(SOCK_DGRAM);
-  const int status = RunApp(AppArgs(FreePort(SOCK_DGRAM), phonePort, {"--script", script}));
+  const int status = RunApp(AppArgs(FreePort(SOCK_DGRAM), phonePort, {"--lang", "en", "--script", script}));
   EXPECT_EQ(status, 0) << Diagnostics();
   EXPECT_TRUE(Shown(c.shownScreen)) << Diagnostics();
   if (c.sound >= 0) {
@@ -196,12 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, PairingCodeJourneyTest,
     ::testing::Values(
         // (The warning comes with the session's end when the run quits.)
-        CodeCase{"Resolved", "424242", {}, "OnConsoleConnected", "PairingContent", 29, true},
-        CodeCase{"Unknown", "123456", {}, "OnScreenShown Name=ErrorPairingScreen", "ErrorPairingScreen", -1, false},
-        CodeCase{"Maintenance", "424242", {"pairing-info=503"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", 37, true},
+        CodeCase{"Resolved", "424242", {}, "OnConsoleConnected", "PairingContent", 29, true, 0, nullptr},
+        // The code the player typed, hyphenated, in the 2022 edition's advice.
+        CodeCase{"Unknown", "123456", {}, "OnScreenShown Name=ErrorPairingScreen", "ErrorPairingScreen", -1, false,
+                 20003307, "12-34-56"},
+        CodeCase{"Maintenance", "424242", {"pairing-info=503"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", 37, true,
+                 20000429, nullptr},
         // The service never answers: the request's time limit (20 s) ends it.
         CodeCase{"TimedOut", "424242", {"pairing-info=never"}, "OnScreenShown Name=ErrorPopup", "ErrorPopup", -1,
-                 false}),
+                 false, 20002020, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A console without a free slot refuses the phone (4004): the player is
@@ -219,9 +246,11 @@ TEST_F(PairingJourneyTest, ARefusedConsoleReturnsToTheLandingWithTheMessage) {
                                     "tap PlayBtn\n"
                                     "until OnConsoleDisconnected 15\n"
                                     "until OnScreenShown layer=AppPopupLayer Name=ErrorPopup\n"
+                                    "expect-text ErrorPopup/.../Body " + QuotedText(12745) + "\n"
                                     "wait 6\n"
                                     "expect-screen LandingScreen\n");
-  EXPECT_EQ(RunApp(AppArgs(console.discoveryPort, phonePort, {"--script", script})), 0) << Diagnostics();
+  EXPECT_EQ(RunApp(AppArgs(console.discoveryPort, phonePort, {"--lang", "en", "--script", script})), 0)
+      << Diagnostics();
   JSONPtr ended = Event("OnConsoleDisconnected");
   ASSERT_TRUE(ended) << Diagnostics();
   EXPECT_TRUE(ended->GetFieldAsBool("hadConnection"));
@@ -248,15 +277,65 @@ TEST_F(PairingJourneyTest, NoNetworkShowsTheWifiPopup) {
                                     "tap PlayBtn\n"
                                     "tap IDidItBtn\n"
                                     "until OnScreenShown Name=WifiPopup\n"
+                                    "expect-text WifiPopup/.../Title " + QuotedText(13100) + "\n"
+                                    "expect-text WifiPopup/.../Body " + QuotedText(30019) + "\n"
                                     "tap okButton\n"
                                     "until OpenWifiSettings\n");
-  EXPECT_EQ(RunApp(AppArgs(FreePort(SOCK_DGRAM), FreePort(SOCK_DGRAM), {"--network", "none", "--script", script})), 0)
+  EXPECT_EQ(RunApp(AppArgs(FreePort(SOCK_DGRAM), FreePort(SOCK_DGRAM),
+                           {"--lang", "en", "--network", "none", "--script", script})),
+            0)
       << Diagnostics();
   EXPECT_EQ(WizardSteps(), (std::vector<std::string>{"WifiPopup"}));
   auto start = StatisticsEvents("wizard.pairing.start");
   ASSERT_FALSE(start.empty());
   EXPECT_EQ(start[0]->GetFieldAsString("connectionType"), "Not connected");
   EXPECT_FALSE(Event("OnConnectionOpened"));
+}
+
+// The wizard runs out of advice (press-A, same network, fail screen) with
+// the service up and no console anywhere; the fail screen's second button
+// checks the phone's network and says what it found.
+TEST_F(PairingJourneyTest, TheFailScreenExplainsWhyNoConsoleWasFound) {
+  auto service = StartService("[]");
+  ASSERT_FALSE(serviceUrl_.empty());
+  auto text = [](int32_t id) { return QuotedText(id); };
+  SystemNetworkInterfaces interfaces;
+  const bool privateAddress = !LocalIpAddress(interfaces).GetAllLocalIpAddressesFromNetworkInterface().empty();
+  const std::string script = Script(
+      "selftest.txt",
+      "until OnConsoleDiscoveryFinished 10\n"
+      "tap PlayBtn\n"
+      "tap IDidItBtn\n"
+      "until OnScreenShown Name=GameVersionScreen 15\n"
+      "tap Version2019\n"
+      "until OnScreenShown Name=PlatformScreen\n"
+      "tap CW_icon_Ps4\n"
+      "until OnScreenShown Name=PressAScreen\n"
+      "tap btnOk\n"
+      "until OnScreenShown Name=SameNetWorkScreen 20\n"
+      "tap buttonYes\n"
+      "until OnScreenShown Name=failScreen 20\n"
+      "expect-text failScreen/.../buttonManually/Label " + text(93500) + "\n"
+      "tap buttonManually\n"
+      "until OnScreenShown Name=NetworkSelfTestScreen\n"
+      "expect-text CheckPrivateAddress/Verdict " + text(privateAddress ? 93503 : 93504) + "\n"
+      "expect-text CheckDiscoveryQuery/Verdict " + text(93503) + " 15\n"
+      "expect-text CheckDiscoveryAnswer/Verdict " + text(93504) + " 15\n"
+      "expect-text CheckDiscoveryAnswer/Advice " + text(93515) + "\n"
+      "expect-text CheckControllerService/Verdict " + text(93503) + " 30\n"
+      "expect-text CheckControllerService/Advice \"\"\n"
+      // The last check and the button are below the fold.
+      "drag CheckPrivateAddress 0 -700\n"
+      "wait 1\n"
+      "expect-text CheckConsoleSubnet/Verdict " + text(93505) + "\n"
+      "tap buttonCheckAgain\n"
+      "expect-text CheckConsoleSubnet/Verdict " + text(93502) + "\n"
+      "expect-text CheckConsoleSubnet/Verdict " + text(93505) + " 15\n");
+  EXPECT_EQ(RunApp(AppArgs(FreePort(SOCK_DGRAM), FreePort(SOCK_DGRAM), {"--lang", "en", "--script", script})), 0)
+      << Diagnostics();
+  EXPECT_EQ(WizardSteps(), (std::vector<std::string>{"SelectYourGame", "SelectYourPlatform", "PressA", "SameNetwork",
+                                                     "Fail", "NetworkSelfTest"}));
+  EXPECT_FALSE(Event("OnConsoleConnected"));
 }
 
 }  // namespace

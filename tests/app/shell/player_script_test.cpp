@@ -75,6 +75,12 @@ TEST(PlayerScriptTest, EveryVerbReadsItsArguments) {
   s = One("expect-screen LandingScreen 1");
   EXPECT_EQ(s.argument, "LandingScreen");
   EXPECT_DOUBLE_EQ(s.seconds, 1);
+  s = One("expect-text ErrorPopup/.../Body \"Try again.\" 30");
+  EXPECT_EQ(s.verb, ScriptVerb::ExpectText);
+  EXPECT_EQ(s.target, "ErrorPopup/.../Body");
+  EXPECT_EQ(s.argument, "Try again.");
+  EXPECT_DOUBLE_EQ(s.seconds, 30);
+  EXPECT_EQ(One("expect-text Advice \"\"").argument, "") << "an empty text is a text";
   EXPECT_EQ(One("quit").verb, ScriptVerb::Quit);
 
   s = One(R"({"root":{"__class":"KX_Tap"}})");
@@ -114,6 +120,8 @@ TEST(PlayerScriptTest, BadLinesSayWhatTheVerbWants) {
       {"until", "wants until EVENT"},
       {"until OnX 3 layer=a", "wants until EVENT"},
       {"expect-screen", "wants expect-screen NAME"},
+      {"expect-text Body", "wants expect-text TARGET TEXT [SECONDS]"},
+      {"expect-text Body \"a\" soon", "wants expect-text TARGET TEXT [SECONDS]"},
       {"quit now", "wants quit"},
       {"{not json", "not a JSON object"},
       {"[1,2]", "unknown verb \"[1,2]\""},

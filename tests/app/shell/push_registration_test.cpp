@@ -2,6 +2,9 @@
 // emulator, which records what reached it.
 #include <curl/curl.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app_process_fixture.h"
 
 namespace kx::shell_testing {
@@ -35,7 +38,34 @@ bool Delete(const std::string& url) {
   return ok;
 }
 
-class PushRegistrationTest : public AppProcessTest {};
+bool Post(const std::string& url, const std::string& json) {
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, json.c_str());
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+  long status = 0;
+  const bool ok = curl_easy_perform(curl) == CURLE_OK &&
+                  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+class PushRegistrationTest : public AppProcessTest {
+ protected:
+  // Polls the app's log (stderr has no line waiting of its own).
+  bool WaitForLog(const std::string& fragment, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (app_->Stderr().find(fragment) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return app_->Stderr().find(fragment) != std::string::npos;
+  }
+};
 
 TEST_F(PushRegistrationTest, TheTokenIsRegisteredAndCarriedByTheNextSessionRequest) {
   auto service = StartService("[]");
@@ -83,6 +113,27 @@ TEST_F(PushRegistrationTest, TheTokenIsRegisteredAndCarriedByTheNextSessionReque
                                         e->GetFieldAsObject("data")->GetFieldAsString("title") == "new songs");
   }
   EXPECT_TRUE(launchReported) << Diagnostics();
+}
+
+// The service refuses every controller session at launch: the launch event
+// cannot be sent then, and reaches the online SDK once the player's next
+// step (opening the settings) finds the service answering again.
+TEST_F(PushRegistrationTest, ALaunchBeforeAnyOnlineSessionIsSentOnceOneOpens) {
+  auto service = StartService("[]");
+  ASSERT_TRUE(Post(serviceUrl_ + "_admin/faults", R"({"session": "503"})"));
+  app_ = StartApp({"--headless", "--real-time", "--service-url", serviceUrl_, "--events", "--opened-by-notification",
+                   R"({"payload":"new songs","haldenNotificationId":"n-9"})", "--for", "60"});
+  const std::string delivered = R"(pushEvent - "push.notifications")";
+  ASSERT_TRUE(WaitForLog("the launch of n-9 is kept until there is one", 20s)) << Diagnostics();
+  EXPECT_EQ(app_->Stderr().find(delivered), std::string::npos);
+  ASSERT_TRUE(Delete(serviceUrl_ + "_admin/faults"));
+  ASSERT_TRUE(app_->Write("expect-screen LandingScreen\ntap SettingsBtn\n"));
+  EXPECT_TRUE(WaitForLog(delivered, 20s)) << Diagnostics();
+  // Sent once: no copy was left behind.
+  const std::string log = app_->Stderr();
+  EXPECT_EQ(log.find(delivered), log.rfind(delivered)) << Diagnostics();
+  app_->Signal(SIGTERM);
+  EXPECT_TRUE(app_->Wait(kRunLimit));
 }
 
 TEST_F(PushRegistrationTest, ALaunchNotificationThatIsNotJsonIsABadCommandLine) {

@@ -136,6 +136,24 @@ TEST_F(ScriptPlayerTest, ACoveredOrSwitchedOffTargetFailsWithTheReason) {
   EXPECT_TRUE(clicks_.empty());
 }
 
+TEST_F(ScriptPlayerTest, ExpectTextWaitsForTheShownTextAndSaysWhatIsShownInstead) {
+  ui::Text* label = Place("Status", {0, 900}, {600, 80})->AddComponent<ui::Text>();
+  label->SetText("<color=#ff0000>Checking</color>");
+  ASSERT_TRUE(Play("expect-text Status Checking\n")) << failure_ << " (tags are not shown)";
+  // A text that arrives while the step waits.
+  ParsedScript parsed = ParseScript("expect-text Status Passed 2\n", "t.txt");
+  player_->Enqueue(std::move(parsed.steps[0]), true);
+  driver_.StepSeconds(0.5);
+  label->SetText("Passed");
+  driver_.RunUntil([&] { return player_->idle(); }, 10);
+  EXPECT_FALSE(player_->failed()) << failure_;
+
+  EXPECT_FALSE(Play("expect-text Status Checking 0.2\n"));
+  EXPECT_EQ(failure_, "t.txt:1: expect-text Status Checking 0.2: Status shows \"Passed\"");
+  EXPECT_FALSE(Play("expect-text okButton OK 0.2\n"));
+  EXPECT_EQ(failure_, "t.txt:1: expect-text okButton OK 0.2: okButton shows no text");
+}
+
 TEST_F(ScriptPlayerTest, UntilReadsEachEventOnceInOrderAndMatchesItsFields) {
   for (int n : {1, 2}) printer_.Print("OnThing", [n](LightJSON::JSON& j) { j.SetField("n", n); });
   printer_.Print("OnThing", [](LightJSON::JSON& j) { j.SetField("command", LightJSON::JSON::TryParse(R"({"root":{"k":"v"}})")); });
@@ -144,6 +162,30 @@ TEST_F(ScriptPlayerTest, UntilReadsEachEventOnceInOrderAndMatchesItsFields) {
   EXPECT_FALSE(Play("until OnThing n=1 0.5\n"));
   EXPECT_EQ(failure_, "t.txt:1: until OnThing n=1 0.5: no OnThing n=1 within 0.5 s; shown: no screen");
 }
+
+// Array elements are read by index; an index past the end, or one that is
+// not a number, matches nothing (and does not throw).
+struct FieldCase {
+  const char* fields;
+  bool matches;
+};
+class UntilFieldTest : public ScriptPlayerTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(UntilFieldTest, ArrayElementsAreReadByIndex) {
+  printer_.Print("OnFound", [](LightJSON::JSON& j) {
+    j.SetField("consoles", LightJSON::JSON::TryParse(R"([{"DisplayName":"Living room"},{"DisplayName":"Den"}])"));
+  });
+  EXPECT_EQ(Play(std::string("until OnFound ") + GetParam().fields + " 0.2\n"), GetParam().matches) << failure_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UntilFieldTest,
+                         ::testing::Values(FieldCase{"consoles.1.DisplayName=Den", true},
+                                           FieldCase{"consoles.0.DisplayName=\"Living room\" consoles.1.DisplayName=Den", true},
+                                           FieldCase{"consoles.0.DisplayName=Den", false},
+                                           FieldCase{"consoles.2.DisplayName=Den", false},
+                                           FieldCase{"consoles.x.DisplayName=Den", false},
+                                           FieldCase{"consoles.-1.DisplayName=Den", false},
+                                           FieldCase{"consoles.99999999999.DisplayName=Den", false}));
 
 }  // namespace
 }  // namespace kx::shell

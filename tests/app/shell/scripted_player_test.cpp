@@ -121,8 +121,9 @@ TEST_F(ScriptedPlayerTest, AnUnreadableOrBadScriptIsABadCommandLine) {
 
   EXPECT_EQ(RunApp({"--headless", "--script", (dir_.path() / "none.txt").string()}), 2);
   EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("none.txt: cannot read the script"));
+  // A window run reads its script before opening anything.
   EXPECT_EQ(RunApp({"--script", bad}), 2);
-  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("--script needs --headless"));
+  EXPECT_THAT(app_->Stderr(), ::testing::HasSubstr("--script: " + bad + ":3: unknown verb \"fly\""));
 }
 
 TEST_F(ScriptedPlayerTest, AScriptSeesTheConsolesScreensAndTheCommandsItSends) {

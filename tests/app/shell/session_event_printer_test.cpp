@@ -73,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Motion", [](ConsoleNetworkManager& s) { s.OnShouldStopAccelerometer.Raise(); },
                   R"({"event":"OnShouldStopAccelerometer"})"},
         EventCase{"LongPress", [](ConsoleNetworkManager& s) { s.OnLongPressEnabled.Raise(false); },
-                  R"({"event":"OnLongPressEnabled","isEnabled":false})"}),
+                  R"({"event":"OnLongPressEnabled","isEnabled":false})"},
+        EventCase{"LinkQuality",
+                  [](ConsoleNetworkManager& s) { s.OnLinkQuality.Raise(LinkQuality::Weak, 312.46, 19.96); },
+                  R"({"event":"OnLinkQuality","quality":"weak","roundTripMs":312.5,"batchesPerSecond":20})"},
+        EventCase{"LinkQualityBeforeAnyAnswer",
+                  [](ConsoleNetworkManager& s) { s.OnLinkQuality.Raise(LinkQuality::Good, std::nullopt, 0); },
+                  R"({"event":"OnLinkQuality","quality":"good","roundTripMs":null,"batchesPerSecond":0})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionEventPrinterDiscoveryTest, ReportsConsolesAndTheCodesFailure) {

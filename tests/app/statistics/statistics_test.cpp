@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/statistics/statistics.h"
+#include "online/services/online_statistics_hooks.h"
+#include "platform/log/log.h"
 #include "platform/device/facility.h"
 #include "platform/device/network_reachability.h"
 #include "platform/storage/app_folders.h"
@@ -117,6 +119,30 @@ TEST_F(StatisticsTest, TimeSpentLeavesOutPausesAndAddsUpOverRuns) {
   EXPECT_EQ(stop->GetFieldAsNumber("timeSpent"), 125);
   EXPECT_EQ(stop->GetFieldAsNumber("totalTimeSpent"), 225);
   EXPECT_EQ(platform::PlayerPrefs::Instance().GetInt("PairingTimeTotal"), 225);
+}
+
+// Without an online session (here: no online engine at all) a launch
+// through a notification is kept, a few at most, and tried again each time
+// a controller session opens; the other events are not.
+TEST_F(StatisticsTest, LaunchesWithoutAnOnlineSessionAreKeptAFewAtMost) {
+  log::LogCapture capture;
+  Statistics::ErrorEvent("You are disconnected");
+  for (int i = 1; i <= 5; ++i) Statistics::PushNotificationLaunch("n-" + std::to_string(i), "new songs");
+  EXPECT_EQ(Statistics::keptLaunchEvents(), Statistics::kKeptLaunchEvents);
+  EXPECT_TRUE(capture.Contains("the launch of n-1 is kept until there is one"));
+  EXPECT_TRUE(capture.Contains("launches kept already: the launch of n-5 is not reported"));
+  // Every launch is shown once on the event stream, kept or not.
+  int shown = 0;
+  for (const auto& [tag, e] : sent_) shown += tag == "push.notifications";
+  EXPECT_EQ(shown, 5);
+
+  Statistics::InstallHooks();
+  ASSERT_TRUE(OnlineStatisticsHooks::SessionOpened);
+  OnlineStatisticsHooks::SessionOpened();  // and the send fails once more
+  EXPECT_TRUE(capture.Contains("sending the launch of n-4"));
+  EXPECT_EQ(Statistics::keptLaunchEvents(), Statistics::kKeptLaunchEvents);
+  Statistics::UninstallHooks();
+  EXPECT_FALSE(OnlineStatisticsHooks::SessionOpened);
 }
 
 }  // namespace

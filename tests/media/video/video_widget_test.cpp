@@ -14,6 +14,7 @@
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/slider.h"
+#include "platform/video/video_player.h"
 #include "platform/device/system_requests.h"
 #include "ui/components/icon_list.h"
 #include "ui/components/interface_components.h"
@@ -115,6 +116,42 @@ TEST_F(VideoWidgetTest, PlaysTheClipWithTimesSliderSubtitlesAndTheViewCallback) 
   EXPECT_EQ(TextOf(widget->timeText), "00:00");
   EXPECT_TRUE(widget->preview->activeSelf());
   EXPECT_EQ(views, 1);
+}
+
+// Without a sound device the player takes the sound itself: what the
+// widget's controls do shows in what was taken, and closing the screen
+// mid-play leaves nothing holding the sound.
+TEST_F(VideoWidgetTest, TheSoundFollowsTheControlsAndIsLetGoWhenTheScreenCloses) {
+  VideoWidget* widget = Widget("Player", false);
+  widget->surfaceButton->Press();
+  Seconds(1);
+  // The desktop and headless hosts play through the FFmpeg player.
+  auto* player = dynamic_cast<video::VideoPlayer*>(&widget->player());
+  ASSERT_NE(player, nullptr);
+  const std::shared_ptr<platform::AudioStream> sound = player->Sound();
+  ASSERT_TRUE(sound);
+  ASSERT_TRUE(player->HasSound());
+  const double rate = sound->frequency();
+  EXPECT_NEAR(static_cast<double>(sound->consumedFrames()) / rate, 1.0, 0.1);
+  EXPECT_NEAR(widget->videoPosition, sound->Clock(), 0.04);
+
+  widget->playPauseButton->Press();
+  const uint64_t paused = sound->consumedFrames();
+  Seconds(0.5);
+  EXPECT_EQ(sound->consumedFrames(), paused);
+
+  widget->playPauseButton->Press();
+  widget->slider->SetValue(0.5f);  // to 2 s
+  Seconds(0.5);
+  EXPECT_NEAR(sound->Clock(), 2.5, 0.1);
+  EXPECT_NEAR(widget->videoPosition, sound->Clock(), 0.04);
+
+  Element::Destroy(widget->element());
+  Frames(2);
+  EXPECT_EQ(sound.use_count(), 1);
+  const uint64_t closed = sound->consumedFrames();
+  Seconds(0.5);
+  EXPECT_EQ(sound->consumedFrames(), closed);
 }
 
 TEST_F(VideoWidgetTest, TheBackKeyClosesTheDetailsThenLeavesFullscreen) {

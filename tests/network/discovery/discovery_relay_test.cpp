@@ -91,6 +91,8 @@ TEST_F(DiscoveryRelayTest, AnswersExactQueriesOnlyWhileConnected) {
                                       std::string(""), "v1." + kQuery}) {
     EXPECT_FALSE(Ask(nearMiss, 150)) << "answered \"" << nearMiss << "\"";
   }
+  // Every datagram counts as traffic, answered or not (the self-test's view).
+  EXPECT_EQ(relay.DatagramsReceived(), 8u);
 
   session_->disconnected.Raise();
   EXPECT_TRUE(log_.Has(log::Level::Info, "Stopping discovery relay server"));

@@ -41,6 +41,11 @@ TEST_F(UdpAgentTest, TheQueryIsTheIdentifierSentFromThePhonesPortEveryPeriod) {
   // At once, then at 100, 200, 300 and 400 ms.
   EXPECT_GE(queries, 3);
   EXPECT_LE(queries, 6);
+  const DiscoveryTraffic traffic = agent.Traffic();
+  EXPECT_TRUE(traffic.measured);
+  EXPECT_EQ(traffic.queriesSent, static_cast<uint64_t>(queries));
+  EXPECT_EQ(traffic.queryFailures, 0u);
+  EXPECT_EQ(traffic.datagramsReceived, 0u);
   EXPECT_EQ(agent.LocalPort(), 0) << "the round's end closes the socket";
   EXPECT_TRUE(log_.Has(log::Level::Info, "[ConsoleDiscoveryAgentCustomKX] Constructor - Create Custom KX Agent."));
   EXPECT_TRUE(log_.Has(log::Level::Info, "[ConsoleDiscoveryAgentCustomKX] Discover - Create UDP Client on port " +
@@ -72,8 +77,10 @@ TEST_F(UdpAgentTest, TwoAnswersOfOneConsoleGiveOneConsole) {
   EXPECT_EQ(console.Protocol, kV1);
   EXPECT_EQ(recorder.round.discoveredEvents, 1);
   EXPECT_EQ(agent.Consoles(), recorder.round.reported);
-  // Several queries, each answered twice, all folded into one console.
+  // Several queries, each answered twice, all folded into one console; the
+  // traffic counts every datagram.
   EXPECT_GE(emulator->Summary().discoveryAnswers, 4);
+  EXPECT_GE(agent.Traffic().datagramsReceived, 2u);
   EXPECT_TRUE(log_.Has(log::Level::Info,
                        "[ConsoleDiscoveryAgentCustomKX] ValidateServerEntry - Legacy protocol checks succeeded from "
                        "server Plateform: PS4 ; TitleID: KXPE22002 ; Protocol: " +
@@ -270,6 +277,11 @@ TEST_F(UdpAgentTest, APortThatCannotBeBoundEndsTheRoundAtOnce) {
   EXPECT_EQ(recorder.round.completions, 1);
   EXPECT_TRUE(log_.Contains("[ConsoleDiscoveryAgentCustomKX] Discover - Failed to create UDP Client on port " +
                             std::to_string(holder.port()) + ": "));
+  // What the network self-test reads: nothing went out, and why.
+  const DiscoveryTraffic traffic = agent.Traffic();
+  EXPECT_EQ(traffic.queriesSent, 0u);
+  EXPECT_EQ(traffic.queryFailures, 1u);
+  EXPECT_FALSE(traffic.lastError.empty());
 }
 
 }  // namespace

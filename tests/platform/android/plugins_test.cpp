@@ -11,6 +11,9 @@
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
 #include "platform/haptics/vibration.h"
 #include "platform/locale/locale_info.h"
+#include "platform/locale/time_zone.h"
+#include "platform/storage/app_folders.h"
+#include "platform/android/android_accelerometer.h"
 #include "platform/android/android_accelerometer_caps.h"
 #include "platform/android/android_activity.h"
 #include "platform/android/android_discovery_agent_plugin.h"
@@ -18,7 +21,10 @@
 #include "platform/android/android_mobile_toolkit.h"
 #include "platform/android/android_platform.h"
 #include "platform/android/android_sdk_bridge.h"
+#include "platform/android/android_touch_keyboard.h"
 #include "platform/android/android_vibration.h"
+#include "platform/android/java_calls.h"
+#include "platform/android/android_video_player.h"
 
 namespace kx::testing {
 namespace {
@@ -52,6 +58,28 @@ TEST_F(PluginsTest, LocaleCodesComeFromTheLocalePlugIn) {
   FailIn("getCountry");
   EXPECT_EQ(locale.getCountry(), "");
   EXPECT_EQ(locale.getLanguage(), "zh-Hant");
+}
+
+// The zone is asked each time: the player may travel while the app runs.
+TEST_F(PluginsTest, TheTimeZoneIsTheVmsDefaultZone) {
+  auto setZone = [](const char* id) {
+    ScopedJniEnv env;
+    LocalFrame frame(env.get(), 4);
+    GlobalRef cls = FindAppClass(env.get(), "java.util.TimeZone");
+    jvalue args[1];
+    args[0].l = NewJavaString(env.get(), id);
+    jobject zone = CallStaticObject(env.get(), static_cast<jclass>(cls.get()),
+                                    {"getTimeZone", "(Ljava/lang/String;)Ljava/util/TimeZone;"}, args);
+    args[0].l = zone;
+    ASSERT_TRUE(CallStaticVoid(env.get(), static_cast<jclass>(cls.get()), {"setDefault", "(Ljava/util/TimeZone;)V"},
+                               args));
+  };
+  platform::SetTimeZoneProvider(&AndroidTimeZoneId);
+  setZone("Asia/Tokyo");
+  EXPECT_EQ(platform::DefaultTimeZoneId(), "Asia/Tokyo");
+  setZone("America/Sao_Paulo");
+  EXPECT_EQ(platform::DefaultTimeZoneId(), "America/Sao_Paulo");
+  platform::SetTimeZoneProvider(nullptr);
 }
 
 TEST_F(PluginsTest, DiscoveryPlugInSearchesOnItsThreadAndReportsItsConsoles) {
@@ -140,7 +168,16 @@ TEST_F(PluginsTest, InstallingThePlatformPutsThePhonesFacilitiesInPlace) {
   EXPECT_EQ(CrvmobileToolkit::instance().NetworkCountry(), "FR");
   EXPECT_FLOAT_EQ(AndroidAccelerometerMaxRange(), 39.2266f);
   EXPECT_NE(Calls().find("vibrate:25"), std::string::npos) << Calls();
+  EXPECT_NE(dynamic_cast<AndroidTouchKeyboard*>(ui::TouchKeyboard::Current()), nullptr);
+  EXPECT_NE(dynamic_cast<AndroidAccelerometer*>(platform::GetAccelerometer().get()), nullptr);
+  ASSERT_TRUE(video::VideoPlayerFactorySlot::Current());
+  EXPECT_NE(dynamic_cast<AndroidVideoPlayer*>(video::VideoPlayerFactorySlot::Current()().get()), nullptr);
 
+  ui::TouchKeyboard::Install(nullptr);
+  platform::SetAccelerometer(nullptr);
+  video::VideoPlayerFactorySlot::Install(nullptr);
+  platform::AppFolders::Reset();
+  platform::SetTimeZoneProvider(nullptr);
   platform::SetLocaleInfo(nullptr);
   platform::Vibration::Install(nullptr);
   CrvmobileToolkit::SetPluginFactory(nullptr);

@@ -22,6 +22,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
+#include "platform/locale/time_zone.h"
+#include "platform/storage/app_folders.h"
+#include "platform/sensors/accelerometer.h"
+#include "platform/ui/widgets/touch_keyboard.h"
+#include "platform/video/video_player_interface.h"
 
 namespace kx::testing {
 namespace {
@@ -199,6 +204,11 @@ TEST_F(PushTest, TheInstalledPlatformGivesTheFacadeThePlugInAndToastsTheSystemTo
       << Calls();
   push::NotificationsManager::SetImplementationFactory(nullptr);
   Toast::InstallPresenter(nullptr);
+  ui::TouchKeyboard::Install(nullptr);
+  platform::SetAccelerometer(nullptr);
+  video::VideoPlayerFactorySlot::Install(nullptr);
+  platform::AppFolders::Reset();
+  platform::SetTimeZoneProvider(nullptr);
 }
 
 TEST_F(PushTest, AToastWithoutAnActivityIsSkipped) {

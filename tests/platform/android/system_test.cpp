@@ -10,6 +10,8 @@
 #include "jvm_fixture.h"
 #include "platform/android/java_calls.h"
 #include "platform/android/jni_support.h"
+#include "platform/storage/app_folders.h"
+#include "platform/android/android_app_folders.h"
 
 namespace kx::testing {
 namespace {
@@ -69,6 +71,21 @@ TEST_F(SystemTest, QuitFinishesTheActivityAndTheDeviceIsDescribedFromBuild) {
   EXPECT_EQ(device.DeviceModel(), "Pixel \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
   EXPECT_EQ(device.OperatingSystem(), "Android 14");
   EXPECT_FALSE(device.AppVersion().empty());
+}
+
+TEST_F(SystemTest, TheAppKeepsItsFilesInTheActivitysFolders) {
+  using platform::AppFolders;
+  AppFolders::SetPersistentDataPath("/kept/data");
+  AppFolders::SetTemporaryCachePath("/kept/cache");
+  FailIn("getFilesDir");
+  EXPECT_FALSE(InstallAndroidAppFolders());
+  EXPECT_EQ(AppFolders::PersistentDataPath(), "/kept/data") << "a failure leaves the folders as they were";
+  EXPECT_EQ(AppFolders::TemporaryCachePath(), "/kept/cache");
+  FailIn("");
+  EXPECT_TRUE(InstallAndroidAppFolders());
+  EXPECT_EQ(AppFolders::PersistentDataPath(), "/data/user/0/com.corvana.kinexa.phone/files");
+  EXPECT_EQ(AppFolders::TemporaryCachePath(), "/data/user/0/com.corvana.kinexa.phone/cache");
+  AppFolders::Reset();
 }
 
 }  // namespace

@@ -328,7 +328,7 @@ void Animator::ConsumeTriggers(const AnimatorTransition& t) {
   }
 }
 
-bool Animator::TryTransition() {
+const AnimatorTransition* Animator::DueTransition() const {
   const AnimatorState& current = controller_->states[static_cast<size_t>(state_)];
   const float normalized = current.duration > 0 ? time_ / current.duration : INFINITY;
   for (int pass = 0; pass < 2; ++pass) {
@@ -336,31 +336,50 @@ bool Animator::TryTransition() {
       if (pass == 0 ? t.from != -1 : t.from != state_) continue;
       if (pass == 0 && t.to == state_) continue;
       if (t.exitTime && normalized < *t.exitTime) continue;
-      if (!ConditionsHold(t)) continue;
-      ConsumeTriggers(t);
-      float carry = 0;
-      if (t.exitTime && current.duration > 0 && !current.loop) {
-        carry = std::max(0.0f, time_ - *t.exitTime * current.duration);
-        // The state plays to its exit point even when the frame jumps past
-        // it, so it always ends on its last keys.
-        time_ = *t.exitTime * current.duration;
-        Apply();
-      }
-      Enter(t.to, carry);
-      return true;
+      if (ConditionsHold(t)) return &t;
     }
   }
-  return false;
+  return nullptr;
+}
+
+bool Animator::isAtRest() const {
+  if (!isInitialized() || state_ < 0) return true;
+  const AnimatorState& current = controller_->states[static_cast<size_t>(state_)];
+  return time_ >= current.duration && !DueTransition();
+}
+
+bool Animator::TryTransition() {
+  const AnimatorTransition* due = DueTransition();
+  if (!due) return false;
+  const AnimatorTransition& t = *due;
+  const AnimatorState& current = controller_->states[static_cast<size_t>(state_)];
+  ConsumeTriggers(t);
+  float carry = 0;
+  if (t.exitTime && current.duration > 0 && !current.loop) {
+    carry = std::max(0.0f, time_ - *t.exitTime * current.duration);
+    // The state plays to its exit point even when the frame jumps past
+    // it, so it always ends on its last keys.
+    time_ = *t.exitTime * current.duration;
+    Apply();
+  }
+  Enter(t.to, carry);
+  return true;
 }
 
 void Animator::Apply() {
   if (!controller_ || state_ < 0) return;
   const AnimatorState& s = controller_->states[static_cast<size_t>(state_)];
   float t = time_;
+  // A looping state leads in from the value at its entry once; each later
+  // round starts where the previous one ended, so a held value stays held
+  // instead of ramping again every round.
+  const bool laterRound = s.loop && s.duration > 0 && time_ >= s.duration;
   if (s.loop && s.duration > 0) t = std::fmod(time_, s.duration);
   for (size_t i = 0; i < s.tracks.size() && i < bindings_.size(); ++i) {
     if (!bindings_[i].target) continue;
-    Write(bindings_[i].target, s.tracks[i].property, Sample(s.tracks[i], bindings_[i].start, t));
+    const AnimationTrack& track = s.tracks[i];
+    const TrackValue start = laterRound ? Sample(track, bindings_[i].start, s.duration) : bindings_[i].start;
+    Write(bindings_[i].target, track.property, Sample(track, start, t));
   }
 }
 

@@ -66,6 +66,11 @@ class Animator : public Component {
   float currentStateTime() const { return time_; }
   float currentStateNormalizedTime() const;
 
+  // Nothing left to play: the current state has run its first round and no
+  // transition is due. A looping state counts as at rest after one round,
+  // since it repeats until the logic changes a parameter.
+  bool isAtRest() const;
+
   // Jumps to a state (at a share of its duration), applying it at once.
   void Play(std::string_view stateName, float normalizedTime = 0);
   // Advances by `seconds` now (tests and editors; the frame loop calls it
@@ -92,6 +97,7 @@ class Animator : public Component {
   };
   void ResetToDefaults();
   void Enter(int state, float time);
+  const AnimatorTransition* DueTransition() const;
   bool TryTransition();
   bool ConditionsHold(const AnimatorTransition& transition) const;
   void ConsumeTriggers(const AnimatorTransition& transition);

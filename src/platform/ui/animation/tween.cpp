@@ -188,4 +188,22 @@ size_t Tween::ActiveCount() {
   return n;
 }
 
+size_t Tween::RunningBelow(const Element* root) {
+  Runner& r = runner();
+  Engine* engine = Engine::Current();
+  if (!root || !engine || engine->id() != r.engineId) return 0;
+  size_t n = 0;
+  for (const std::shared_ptr<TweenState>& t : r.tweens) {
+    Component* owner = t->owner.Get();
+    if (t->done || !owner || !owner->isActiveAndEnabled()) continue;
+    for (const Element* e = owner->element(); e; e = e->parent()) {
+      if (e == root) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
 }  // namespace kx::ui

@@ -74,6 +74,9 @@ class Tween {
   static void CancelAll(const Component* owner);
   // Tweens alive in the current engine.
   static size_t ActiveCount();
+  // Tweens still to move something on screen: owned by an active component
+  // at or below `root` (one that waits on a hidden owner does not count).
+  static size_t RunningBelow(const Element* root);
 };
 
 }  // namespace kx::ui

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -83,6 +84,11 @@ bool AudioDevice::available() { return state().open; }
 int AudioDevice::frequency() { return state().frequency; }
 int AudioDevice::outputChannels() { return state().channels; }
 int AudioDevice::mixingChannels() { return state().mixing; }
+
+uint64_t AudioDevice::NewOwnerId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
 
 void AudioDevice::SetChannelOwner(int channel, uint64_t owner) {
   auto& owners = state().owners;

@@ -42,6 +42,9 @@ class AudioDevice {
   static int outputChannels();
   static int mixingChannels();
 
+  // Internal (AudioSource, AudioStreamPlayback): an id for the channel
+  // bookkeeping below, never 0 and never handed out twice.
+  static uint64_t NewOwnerId();
   // Internal (AudioSource): channel bookkeeping, so that a source knows
   // whether its channel still plays its sound.
   static void SetChannelOwner(int channel, uint64_t owner);

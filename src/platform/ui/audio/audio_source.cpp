@@ -3,7 +3,6 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "platform/engine/time.h"
@@ -11,10 +10,6 @@
 #include "platform/ui/audio/audio_device.h"
 
 namespace kx::platform {
-namespace {
-std::atomic<uint64_t> g_nextSourceId{1};
-}
-
 float AudioSource::EffectiveVolume() const {
   if (mute) return 0;
   const float group = outputAudioMixerGroup ? outputAudioMixerGroup->EffectiveVolume() : 1.0f;
@@ -31,7 +26,7 @@ void AudioSource::ApplyVolume() {
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled()) return;
-  if (id_ == 0) id_ = g_nextSourceId.fetch_add(1);
+  if (id_ == 0) id_ = AudioDevice::NewOwnerId();
   Stop();
   if (!clip) return;
   playing_ = true;

@@ -177,9 +177,13 @@ void DesktopHost::Attach(Engine& engine) {
   engine_ = &engine;
   if (!PointerInput::Current()) CreateEventSystem();
   previousKeyboard_ = TouchKeyboard::Current();
-  TouchKeyboard::Install(&keyboard_);
   previousVibration_ = platform::Vibration::Current();
+#if !defined(__ANDROID__)
+  // On the phone the library's loading installed the phone's keyboard and
+  // vibrator, which SDL's window must not hide.
+  TouchKeyboard::Install(&keyboard_);
   platform::Vibration::Install(&vibration_);
+#endif
   vibration_.OnPulse.Subscribe(&subscriptions_, [this](int ms) {
     pulseLength_ = std::max(kMinimumPulseSeconds, ms / 1000.0);
     pulseUntil_ = Time::realtimeSinceStartup() + pulseLength_;
@@ -270,6 +274,11 @@ void DesktopHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       if (engine_) engine_->Quit();
+      break;
+    // The phone's activity was hidden or shown again.
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+      if (engine_) engine_->SetPaused(event.type == SDL_APP_WILLENTERBACKGROUND);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && engine_) engine_->Quit();

@@ -84,8 +84,7 @@ GalleryResult RunGallery(TemplateLibrary& library, const std::string& outputDir,
     }
     driver.Step();
     ShowHiddenLayers(root, settings.showParameters);
-    for (int i = 1; i < std::max(1, settings.settleFrames); ++i) driver.Step();
-    driver.StepSeconds(settings.settleSeconds);
+    StepUntilSettled(driver, root, name, settings.settle);
     Canvas::ForceUpdateCanvases();
     const std::string file = (fs::path(outputDir) / (name + ".png")).string();
     if (screen.SaveScreenshot(file)) {

@@ -12,7 +12,7 @@
 // fade, the screen transition) would be pictured as nothing, so the gallery
 // plays the part of the logic: every animator of the copy that has one of
 // the showParameters gets it set (bool true, or the trigger fired), and the
-// picture is taken once the animations had settleSeconds to run.
+// picture is taken once the copy has stopped moving (settle.h).
 //
 // Runs on the current engine (making one, with its own headless driver, when
 // there is none). The gallery's canvas sorts above every other one, so other
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/gallery/settle.h"
 #include "platform/ui/render/screen.h"
 
 namespace kx::ui {
@@ -32,10 +33,8 @@ struct GallerySettings {
   int width = 1080;
   int height = 2340;
   SafeAreaInsets safeAreaInsets;
-  // Frames run before the picture (Start, layout, first animation frames),
-  // at least, and at least settleSeconds of virtual time.
-  int settleFrames = 3;
-  double settleSeconds = 1.0;
+  // How long the copy may take to come to rest before its picture.
+  SettleLimits settle;
   // Parameters that bring a hidden layer in, set on every animator that has
   // them.
   std::vector<std::string> showParameters = {"FadeIn", "ShowTransition"};

@@ -119,11 +119,18 @@ void GestureLibrary::ExcludeWaiting(GestureRecognizer& running) {
 
 void GestureLibrary::Tick(double now) {
   const float ppu = pixelsPerUnit();
-  // A copy: callbacks may add or remove recognizers.
-  auto gestures = gestures_;
+  // A copy: callbacks may add or remove recognizers. The outermost tick
+  // (every frame) reuses one list; a tick from inside a callback gets its own.
+  std::vector<std::shared_ptr<GestureRecognizer>> nested;
+  const bool outermost = !ticking_;
+  auto& gestures = outermost ? tickList_ : nested;
+  gestures.assign(gestures_.begin(), gestures_.end());
+  ticking_ = true;
   for (const auto& g : gestures) {
     if (g->library_ == this) g->HandleTick(now, ppu);
   }
+  gestures.clear();
+  if (outermost) ticking_ = false;
 }
 
 void GestureLibrary::ProcessSample(const PointerSample& sample, Element* target) {

@@ -97,6 +97,9 @@ class GestureLibrary : public Component {
   void ExcludeWaiting(GestureRecognizer& running);
 
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+  // Tick's copy of gestures_, kept for its capacity.
+  std::vector<std::shared_ptr<GestureRecognizer>> tickList_;
+  bool ticking_ = false;
   struct Touch {
     bool captured = false;
   };

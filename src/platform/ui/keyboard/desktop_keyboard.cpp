@@ -2,45 +2,37 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/ui/keyboard/scripted_keyboard.h"
-
 namespace kx::ui {
 
 DesktopKeyboard::~DesktopKeyboard() {
-  if (active_) SDL_StopTextInput();
+  if (active()) SDL_StopTextInput();
 }
 
-void DesktopKeyboard::Open(const std::string& text, KeyboardLayout, bool secure) {
-  text_ = text;
-  opened_ = text;
+void DesktopKeyboard::OnOpened() {
   composition_.clear();
-  secure_ = secure;
-  done_ = false;
-  canceled_ = false;
-  active_ = true;
   SDL_StartTextInput();
 }
 
-void DesktopKeyboard::Close() {
-  if (!active_) return;
-  active_ = false;
+void DesktopKeyboard::OnClosed() {
   composition_.clear();
   SDL_StopTextInput();
 }
 
-void DesktopKeyboard::Append(const char* utf8) {
-  for (const char* p = utf8; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
+std::string DesktopKeyboard::FilterTyped(std::string_view text) const {
+  std::string kept;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) continue;
-    text_.push_back(*p);
+    kept.push_back(ch);
   }
+  return kept;
 }
 
 bool DesktopKeyboard::HandleEvent(const SDL_Event& event) {
-  if (!active_) return false;
+  if (!active()) return false;
   switch (event.type) {
     case SDL_TEXTINPUT:
-      Append(event.text.text);
+      Type(event.text.text);
       composition_.clear();
       return true;
     case SDL_TEXTEDITING:
@@ -49,23 +41,21 @@ bool DesktopKeyboard::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
-          if (composition_.empty()) EraseLastCharacter(text_);
+          // While composing, the input method takes it.
+          if (composition_.empty()) Backspace();
           return true;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-          done_ = true;
-          Close();
+          PressDone();
           return true;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
-          canceled_ = true;
-          text_ = opened_;
-          Close();
+          Cancel();
           return true;
         case SDLK_v:
           if (event.key.keysym.mod & KMOD_CTRL) {
             if (char* clip = SDL_GetClipboardText()) {
-              Append(clip);
+              Type(clip);
               SDL_free(clip);
             }
           }

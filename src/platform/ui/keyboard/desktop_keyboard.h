@@ -7,45 +7,35 @@
 // is single line.
 //
 // The host passes every SDL event to HandleEvent first; the keyboard eats
-// the ones it used while open.
+// the ones it used while open. A scripted player types and presses keys
+// through the same actions as those keys (PlayableKeyboard).
 #pragma once
 
 #include <string>
 
-#include "platform/ui/widgets/touch_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 
 union SDL_Event;
 
 namespace kx::ui {
 
-class DesktopKeyboard final : public ITouchKeyboard {
+class DesktopKeyboard final : public PlayableKeyboard {
  public:
   ~DesktopKeyboard() override;
 
-  void Open(const std::string& text, KeyboardLayout layout, bool secure) override;
-  void Close() override;
-  std::string text() const override { return text_; }
-  bool active() const override { return active_; }
-  bool done() const override { return done_; }
-
-  bool canceled() const { return canceled_; }
-  bool secure() const { return secure_; }
   // Text the input method is composing (not yet part of text()).
   const std::string& composition() const { return composition_; }
 
   // True when the event was for the open keyboard (the host then drops it).
   bool HandleEvent(const SDL_Event& event);
 
- private:
-  void Append(const char* utf8);
+ protected:
+  void OnOpened() override;
+  void OnClosed() override;
+  std::string FilterTyped(std::string_view text) const override;
 
-  std::string text_;
-  std::string opened_;
+ private:
   std::string composition_;
-  bool secure_ = false;
-  bool active_ = false;
-  bool done_ = false;
-  bool canceled_ = false;
 };
 
 }  // namespace kx::ui

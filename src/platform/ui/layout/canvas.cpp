@@ -9,18 +9,6 @@
 #include "platform/ui/render/screen.h"
 
 namespace kx::ui {
-namespace {
-
-void LayoutVisit(Element* element, int axis) {
-  if (!element->activeSelf()) return;
-  if (auto* fitter = element->GetComponent<ContentSizeFitter>(); fitter && fitter->isActiveAndEnabled())
-    fitter->SetLayout(axis);
-  if (auto* group = element->GetComponent<LayoutGroup>(); group && group->isActiveAndEnabled()) group->SetLayout(axis);
-  for (size_t i = 0; i < element->childCount(); ++i) LayoutVisit(element->GetChild(i), axis);
-}
-
-}  // namespace
-
 float Canvas::ComputeScaleFactor(Vector2 screenPixels, Vector2 reference, float match) {
   if (!(reference.x > 0) || !(reference.y > 0) || !(screenPixels.x > 0) || !(screenPixels.y > 0)) return 1;
   const float m = std::clamp(match, 0.0f, 1.0f);
@@ -53,20 +41,16 @@ void Canvas::Awake() { RectOf(element()); }
 void Canvas::LateUpdate() { UpdateLayout(); }
 
 void Canvas::UpdateLayout() {
-  if (layoutEpoch_ == LayoutEpoch() && screenVersion_ == Screen::version()) return;
-  if (element() && element()->ActiveInHierarchy()) {
-    LayoutVisit(element(), 0);
-    LayoutVisit(element(), 1);
-  }
+  const bool full = layoutEpoch_ != LayoutEpoch() || screenVersion_ != Screen::version();
+  RectTransform* root = rectTransform();
+  if (!full && (!root || !LayoutPending(*root))) return;
+  if (root && element()->ActiveInHierarchy()) RunLayoutPass(root, full);
   layoutEpoch_ = LayoutEpoch();
   screenVersion_ = Screen::version();
 }
 
 void Canvas::ForceUpdateCanvases() {
-  for (Canvas* canvas : ActiveCanvases()) {
-    canvas->layoutEpoch_ = ~uint64_t{0};
-    canvas->UpdateLayout();
-  }
+  for (Canvas* canvas : ActiveCanvases()) canvas->UpdateLayout();
 }
 
 std::vector<Canvas*> Canvas::ActiveCanvases() {

@@ -10,8 +10,10 @@
 //
 // The layout pass (layout groups, content size fitters) runs in the
 // canvas's LateUpdate and before drawing, only when something changed since
-// the last pass; ForceUpdateCanvases runs it at once (after building a
-// screen, before reading sizes that layout groups drive).
+// the last pass, and then only over what changed (layout_rebuild.h); the
+// whole tree after a screen change or MarkLayoutChanged(). ForceUpdateCanvases
+// runs it at once (after building a screen, before reading sizes that
+// layout groups drive).
 //
 // Threading: frame thread only.
 #pragma once

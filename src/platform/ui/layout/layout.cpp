@@ -28,22 +28,10 @@ float Value(const ILayoutElement& e, int axis, Kind kind) {
   return -1;
 }
 
+const LayoutSources& SourcesOf(const RectTransform& rect) { return LayoutSourcesOf(rect); }
+
 // The winning value among the element's layout components: the highest
 // priority that gives a value (>= 0), the largest value within it.
-const LayoutSources& SourcesOf(const RectTransform& rect) {
-  LayoutSources& sources = rect.layoutSources();
-  const Element* element = rect.element();
-  if (sources.version == element->componentsVersion()) return sources;
-  sources.version = element->componentsVersion();
-  sources.sizes.clear();
-  sources.layoutElements.clear();
-  element->ForEachComponent<Component>([&sources](Component* c) {
-    if (auto* e = dynamic_cast<ILayoutElement*>(c)) sources.sizes.emplace_back(c, e);
-    if (auto* le = dynamic_cast<LayoutElement*>(c)) sources.layoutElements.push_back(le);
-  });
-  return sources;
-}
-
 float Combined(const RectTransform* rect, int axis, Kind kind, float fallback) {
   if (!rect || !rect->element()) return fallback;
   int bestPriority = INT32_MIN;
@@ -112,6 +100,24 @@ void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size, bo
 
 }  // namespace
 
+const LayoutSources& LayoutSourcesOf(const RectTransform& rect) {
+  LayoutSources& sources = rect.layoutSources();
+  const Element* element = rect.element();
+  if (sources.version == element->componentsVersion()) return sources;
+  sources.version = element->componentsVersion();
+  sources.sizes.clear();
+  sources.layoutElements.clear();
+  sources.group = nullptr;
+  sources.fitter = nullptr;
+  element->ForEachComponent<Component>([&sources](Component* c) {
+    if (auto* e = dynamic_cast<ILayoutElement*>(c)) sources.sizes.emplace_back(c, e);
+    if (auto* le = dynamic_cast<LayoutElement*>(c)) sources.layoutElements.push_back(le);
+    if (auto* group = dynamic_cast<LayoutGroup*>(c); group && !sources.group) sources.group = group;
+    if (auto* fitter = dynamic_cast<ContentSizeFitter*>(c); fitter && !sources.fitter) sources.fitter = fitter;
+  });
+  return sources;
+}
+
 float AnchorFractionX(TextAnchor anchor) { return static_cast<float>(static_cast<int>(anchor) % 3) * 0.5f; }
 float AnchorFractionY(TextAnchor anchor) { return 1.0f - static_cast<float>(static_cast<int>(anchor) / 3) * 0.5f; }
 
@@ -128,41 +134,41 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis) {
 // --- LayoutElement ---
 
 namespace {
-void SetValue(float& field, float value) {
+void SetValue(Element* element, float& field, float value) {
   if (field == value) return;
   field = value;
-  MarkLayoutChanged();
+  MarkLayoutChanged(element);
 }
 }  // namespace
 
 void LayoutElement::SetIgnoreLayout(bool value) {
   if (ignoreLayout_ == value) return;
   ignoreLayout_ = value;
-  MarkLayoutChanged();
+  MarkLayoutChanged(element());
 }
-void LayoutElement::SetMinWidth(float value) { SetValue(minWidth_, value); }
-void LayoutElement::SetMinHeight(float value) { SetValue(minHeight_, value); }
-void LayoutElement::SetPreferredWidth(float value) { SetValue(preferredWidth_, value); }
-void LayoutElement::SetPreferredHeight(float value) { SetValue(preferredHeight_, value); }
-void LayoutElement::SetFlexibleWidth(float value) { SetValue(flexibleWidth_, value); }
-void LayoutElement::SetFlexibleHeight(float value) { SetValue(flexibleHeight_, value); }
-void LayoutElement::OnEnable() { MarkLayoutChanged(); }
-void LayoutElement::OnDisable() { MarkLayoutChanged(); }
+void LayoutElement::SetMinWidth(float value) { SetValue(element(), minWidth_, value); }
+void LayoutElement::SetMinHeight(float value) { SetValue(element(), minHeight_, value); }
+void LayoutElement::SetPreferredWidth(float value) { SetValue(element(), preferredWidth_, value); }
+void LayoutElement::SetPreferredHeight(float value) { SetValue(element(), preferredHeight_, value); }
+void LayoutElement::SetFlexibleWidth(float value) { SetValue(element(), flexibleWidth_, value); }
+void LayoutElement::SetFlexibleHeight(float value) { SetValue(element(), flexibleHeight_, value); }
+void LayoutElement::OnEnable() { MarkLayoutChanged(element()); }
+void LayoutElement::OnDisable() { MarkLayoutChanged(element()); }
 
 // --- LayoutGroup ---
 
 void LayoutGroup::OnEnable() {
   settingsHash_ = SettingsHash();
-  MarkLayoutChanged();
+  MarkLayoutChanged(element());
 }
-void LayoutGroup::OnDisable() { MarkLayoutChanged(); }
-void LayoutGroup::SetDirty() { MarkLayoutChanged(); }
+void LayoutGroup::OnDisable() { MarkLayoutChanged(element()); }
+void LayoutGroup::SetDirty() { MarkLayoutChanged(element()); }
 
 void LayoutGroup::LateUpdate() {
   const uint64_t hash = SettingsHash();
   if (hash != settingsHash_) {
     settingsHash_ = hash;
-    MarkLayoutChanged();
+    MarkLayoutChanged(element());
   }
 }
 
@@ -302,7 +308,18 @@ void LayoutGroup::SetLayout(int axis) {
 
 // --- ContentSizeFitter ---
 
-void ContentSizeFitter::OnEnable() { MarkLayoutChanged(); }
+void ContentSizeFitter::OnEnable() {
+  seenHorizontal_ = horizontalFit;
+  seenVertical_ = verticalFit;
+  MarkLayoutChanged(element());
+}
+
+void ContentSizeFitter::LateUpdate() {
+  if (seenHorizontal_ == horizontalFit && seenVertical_ == verticalFit) return;
+  seenHorizontal_ = horizontalFit;
+  seenVertical_ = verticalFit;
+  MarkLayoutChanged(element());
+}
 
 void ContentSizeFitter::SetLayout(int axis) {
   const FitMode fit = axis == 0 ? horizontalFit : verticalFit;

@@ -22,6 +22,7 @@
 namespace kx::ui {
 
 class RectTransform;
+struct LayoutSources;
 
 enum class TextAnchor : int32_t {
   UpperLeft = 0,
@@ -161,6 +162,10 @@ class VerticalLayoutGroup : public LayoutGroup {
   bool isVertical() const override { return true; }
 };
 
+// The layout components of `rect`'s element, kept until its components
+// change.
+const LayoutSources& LayoutSourcesOf(const RectTransform& rect);
+
 enum class FitMode : int32_t { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
 
 // Sizes its element to the element's own min or preferred size (from its
@@ -174,6 +179,12 @@ class ContentSizeFitter : public Component {
 
  protected:
   void OnEnable() override;
+  void LateUpdate() override;
+
+ private:
+  // The fit modes are fields: a change is noticed in LateUpdate.
+  FitMode seenHorizontal_ = FitMode::Unconstrained;
+  FitMode seenVertical_ = FitMode::Unconstrained;
 };
 
 }  // namespace kx::ui

@@ -28,6 +28,13 @@ void RectTransform::Changed() {
   MarkLayoutChanged();
 }
 
+void RectTransform::MarkLayoutChanged() { MarkLayoutForRebuild(this); }
+
+void MarkLayoutChanged(Element* element) {
+  if (!element) return;
+  if (auto* rect = element->GetComponent<RectTransform>()) rect->MarkLayoutChanged();
+}
+
 void RectTransform::SetDirty() { Changed(); }
 
 void RectTransform::SetAnchorMin(Vector2 value) {
@@ -198,6 +205,15 @@ uint64_t RectTransform::geometryVersion() const {
 
 void RectTransform::OnEnable() { MarkLayoutChanged(); }
 void RectTransform::OnDisable() { MarkLayoutChanged(); }
+
+namespace {
+// The engine tells of children and components that changed; what the layout
+// pass worked out for that element is stale then.
+const bool g_listening = [] {
+  SetStructureListener([](Element* element) { MarkLayoutChanged(element); });
+  return true;
+}();
+}  // namespace
 
 bool ScreenPointToLocalPoint(const RectTransform* rect, Vector2 screenPoint, Vector2& local) {
   if (!rect) return false;

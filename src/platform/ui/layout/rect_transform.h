@@ -30,11 +30,14 @@
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/ui/layout/geometry.h"
+#include "platform/ui/layout/layout_rebuild.h"
 
 namespace kx::ui {
 
+class ContentSizeFitter;
 class ILayoutElement;
 class LayoutElement;
+class LayoutGroup;
 
 // The components of an element that take part in layout, found once per
 // change of its components (Element::componentsVersion).
@@ -42,6 +45,8 @@ struct LayoutSources {
   uint64_t version = ~uint64_t{0};
   std::vector<std::pair<Component*, ILayoutElement*>> sizes;
   std::vector<LayoutElement*> layoutElements;
+  LayoutGroup* group = nullptr;
+  ContentSizeFitter* fitter = nullptr;
 };
 
 class Canvas;
@@ -104,9 +109,13 @@ class RectTransform : public Component {
   // stale. Setters call it; call it after changing something the layout
   // reads that is not a field here.
   void SetDirty();
+  // Has the next layout pass lay this element out again, with the layout
+  // groups above that read its sizes (layout_rebuild.h).
+  void MarkLayoutChanged();
 
   // The layout pass's view of this element's components (layout.cpp).
   LayoutSources& layoutSources() const { return layoutSources_; }
+  LayoutState& layoutState() const { return layoutState_; }
 
  protected:
   void OnEnable() override;
@@ -131,6 +140,7 @@ class RectTransform : public Component {
   mutable World world_;
   mutable bool dirty_ = true;
   mutable LayoutSources layoutSources_;
+  mutable LayoutState layoutState_;
   mutable const void* cachedParent_ = nullptr;
   mutable uint64_t cachedParentVersion_ = 0;
   mutable uint64_t cachedScreenVersion_ = 0;
@@ -146,9 +156,12 @@ RectTransform* RectOf(Element* element);
 // A new element with a RectTransform, last child of `parent`.
 Element* CreateUiElement(Element* parent, std::string name);
 
-// Bumped by every change that can move a layout (rectangles, texts, layout
-// settings, elements shown or hidden); canvases skip their layout pass while
-// it stays the same.
+// Marks the layout of `element` (its RectTransform, when it has one) for the
+// next pass.
+void MarkLayoutChanged(Element* element);
+
+// Bumped to have every canvas lay out its whole tree in its next pass (what
+// an element cannot say by itself, e.g. a setting every screen reads).
 uint64_t LayoutEpoch();
 void MarkLayoutChanged();
 

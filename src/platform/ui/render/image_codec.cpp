@@ -5,6 +5,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -146,20 +149,59 @@ bool ReadImageFile(const std::string& path, RgbaImage& out, std::string& error) 
   return true;
 }
 
+namespace {
+
+// Screenshots and gallery pages are written by the hundred (a gallery in
+// every language), and at libpng's default level compressing them was most
+// of a gallery run. The fastest zlib level with the "sub" filter writes
+// several times faster; the screens' flat colours still compress well.
+// Plain C locals only: libpng reports errors by longjmp.
+bool WritePngFile(FILE* file, const RgbaImage& image, char* message, size_t messageSize) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(message, messageSize, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    std::snprintf(message, messageSize, "the picture could not be encoded or written");
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(image.pixels.data() + stride * static_cast<size_t>(y)));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const RgbaImage& image, std::string& error) {
   if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
     error = "no pixels to write";
     return false;
   }
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
-    error = "cannot write " + path + " (" + png.message + ")";
-    png_image_free(&png);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot write " + path + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  char message[128] = {};
+  const bool written = WritePngFile(file, image, message, sizeof message);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = "cannot write " + path + " (" + (written ? std::string("the file could not be closed") : message) + ")";
+    std::remove(path.c_str());
     return false;
   }
   return true;

@@ -300,7 +300,10 @@ struct UiRenderer::Impl : Painter {
     // prepared once at the size and in the colour it is drawn (the same
     // filter, then SDL's own modulation per texel) and then only blended,
     // which SDL does on its fast path; it would otherwise stretch and tint
-    // every pixel of every frame.
+    // every pixel of every frame. Blended so, see-through pixels come out up
+    // to 2 per channel (per layer) off SDL's general blit, whose rounding differs; the
+    // general blit itself (the colour applied every frame) costs about three
+    // times the whole frame, and SDL's rounding differs between its releases.
     const bool inside = src.x >= 0 && src.y >= 0 && src.x + src.w <= t.width() && src.y + src.h <= t.height();
     const bool untinted = tint.r8() == 255 && tint.g8() == 255 && tint.b8() == 255 && tint.a8() == 255;
     const bool stretched = static_cast<int>(dst.w) != src.w || static_cast<int>(dst.h) != src.h;

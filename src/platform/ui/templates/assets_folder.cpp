@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/build_settings.h"
+#include "platform/device/installed_data.h"
 
 namespace kx::ui {
 namespace {
@@ -20,6 +21,10 @@ std::string NextToExecutable() {
   if (ec) return {};
   const std::filesystem::path candidate = exe.parent_path() / "assets";
   if (std::filesystem::is_directory(candidate / "layouts", ec)) return candidate.string();
+  const std::string installed = platform::InstalledDataFolder();
+  if (installed.empty()) return {};
+  const std::filesystem::path shared = std::filesystem::path(installed) / "assets";
+  if (std::filesystem::is_directory(shared / "layouts", ec)) return shared.string();
   return {};
 }
 

@@ -60,18 +60,23 @@ Color Graphic::DrawColor(const PaintState& state) const {
 
 namespace {
 
+// Every selectable asks this each frame: it builds no list.
 template <class Fn>
 void ForEachGroup(const Element* element, Fn&& fn) {
   for (const Element* e = element; e; e = e->parent()) {
     bool stop = false;
+    bool done = false;
     if (e->activeSelf()) {
-      for (CanvasGroup* g : e->GetComponents<CanvasGroup>()) {
-        if (!g->enabled()) continue;
-        if (!fn(*g)) return;
+      e->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
+        if (done || !g->enabled()) return;
+        if (!fn(*g)) {
+          done = true;
+          return;
+        }
         if (g->ignoreParentGroups) stop = true;
-      }
+      });
     }
-    if (stop) return;
+    if (done || stop) return;
   }
 }
 

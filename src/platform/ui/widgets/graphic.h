@@ -37,6 +37,8 @@ class Graphic : public Component {
   // once), in scaled or real time.
   void CrossFadeColor(Color target, float duration, bool ignoreTimeScale = true);
   Color tint() const { return tint_; }
+  // A CrossFadeColor is still under way.
+  bool isFadingTint() const { return tintDuration_ > 0; }
 
   RectTransform* rectTransform() const;
 

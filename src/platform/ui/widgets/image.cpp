@@ -20,7 +20,7 @@ Rect ToUv(const Rect& px, const Texture& texture) {
 void Image::SetSprite(SpritePtr sprite) {
   if (sprite == sprite_) return;
   sprite_ = std::move(sprite);
-  MarkLayoutChanged();
+  MarkLayoutChanged(element());
 }
 
 void Image::SetTexture(TexturePtr texture) { SetSprite(texture ? MakeSprite(std::move(texture)) : nullptr); }

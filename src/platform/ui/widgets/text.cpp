@@ -277,7 +277,7 @@ void Text::Changed() {
   shownDirty_ = true;
   linesDirty_ = true;
   preferredWidth_ = -1;
-  MarkLayoutChanged();
+  MarkLayoutChanged(element());
 }
 
 void Text::SetText(std::string text) {

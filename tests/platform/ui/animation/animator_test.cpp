@@ -78,6 +78,36 @@ TEST_F(AnimatorTest, FadeOutInterruptedStartsFromWhereItIs) {
   EXPECT_GE(target->GetComponent<CanvasGroup>()->alpha, midway) << "no jump back to 0";
 }
 
+// A looping state whose key holds a value (the landing's Play button, shown
+// or faded) ramps to it once from where it was, then keeps it: no pulse
+// every round, and nothing left to redraw.
+TEST_F(AnimatorTest, LoopingStateLeadsInOnceThenHoldsItsValue) {
+  animator->SetController(Parse(R"({
+    "parameters": [{"name": "Shown", "type": "bool", "default": true}],
+    "defaultState": "Shown",
+    "states": [{"name": "Shown", "loop": true, "tracks": [{"property": "alpha", "keys": [[0.2, 1, "quadOut"]]}]},
+               {"name": "Faded", "loop": true, "tracks": [{"property": "alpha", "keys": [[0.2, 0.35, "quadIn"]]}]}],
+    "transitions": [{"from": "Shown", "to": "Faded", "conditions": [["Shown", "false"]]},
+                    {"from": "Faded", "to": "Shown", "conditions": [["Shown", "true"]]}]})"));
+  ASSERT_TRUE(animator->isInitialized());
+  auto* group = target->GetComponent<CanvasGroup>();
+  ASSERT_NE(group, nullptr);
+  animator->SetBool("Shown", false);
+  driver.StepSeconds(0.5);
+  EXPECT_NEAR(group->alpha, 0.35f, 1e-4f);
+
+  animator->SetBool("Shown", true);
+  driver.StepSeconds(0.1);
+  EXPECT_GT(group->alpha, 0.35f);
+  EXPECT_LT(group->alpha, 1.0f);
+  driver.StepSeconds(0.15);
+  // Every frame of the next rounds, including their starts.
+  for (int frame = 0; frame < 40; ++frame) {
+    driver.Step();
+    ASSERT_NEAR(group->alpha, 1.0f, 1e-4f) << "frame " << frame;
+  }
+}
+
 TEST_F(AnimatorTest, TriggersAreConsumedAndExitTimesChain) {
   Box(target, "Panel", {0, 0}, {10, 10})->element()->AddComponent<Image>();
   animator->SetController(Parse(R"({

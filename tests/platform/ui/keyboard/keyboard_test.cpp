@@ -103,5 +103,34 @@ TEST(DesktopKeyboard, TypesFromSdlTextEventsReturnIsDoneEscapeCancels) {
   EXPECT_FALSE(keyboard.HandleEvent(Key(SDLK_ESCAPE)));
 }
 
+// A script types into the window's keyboard as the person at it would: the
+// same filtering, the same closing keys, and nothing while it is closed.
+TEST(DesktopKeyboard, PlayerActionsActLikeTheKeysTheyStandFor) {
+  DesktopKeyboard keyboard;
+  PlayableKeyboard& played = keyboard;
+  EXPECT_FALSE(played.Type("x"));
+  EXPECT_FALSE(played.PressDone());
+
+  keyboard.Open("pass", KeyboardLayout::URL, true);
+  EXPECT_TRUE(played.secure());
+  EXPECT_EQ(played.layout(), KeyboardLayout::URL);
+  EXPECT_TRUE(played.Type("é\n1"));
+  EXPECT_EQ(keyboard.text(), "passé1");
+  EXPECT_TRUE(played.Backspace());
+  EXPECT_TRUE(played.Backspace());
+  EXPECT_EQ(keyboard.text(), "pass");
+  EXPECT_TRUE(played.Cancel());
+  EXPECT_TRUE(keyboard.canceled());
+  EXPECT_FALSE(keyboard.active());
+
+  keyboard.Open("", KeyboardLayout::Default, false);
+  EXPECT_FALSE(played.secure());
+  played.Type("Neon Skyline");
+  EXPECT_TRUE(played.PressDone());
+  EXPECT_TRUE(keyboard.done());
+  EXPECT_EQ(keyboard.text(), "Neon Skyline");
+  EXPECT_FALSE(played.Type("late"));
+}
+
 }  // namespace
 }  // namespace kx::ui::test

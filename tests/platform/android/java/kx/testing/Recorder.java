@@ -17,6 +17,9 @@ public final class Recorder {
     language = "en";
     country = "US";
     networkType = 1;
+    android.hardware.SensorManager.reset();
+    android.view.inputmethod.InputMethodManager.shown = null;
+    android.media.MediaPlayer.current = null;
   }
 
   public static synchronized void setNetworkType(int type) { networkType = type; }
@@ -31,6 +34,11 @@ public final class Recorder {
   /** Records the call; throws when the test asked this method to fail. */
   public static synchronized void record(String method, String detail) {
     calls.add(detail.isEmpty() ? method : method + ":" + detail);
+    if (method.equals(failingMethod)) throw new IllegalStateException("stand-in failure in " + method);
+  }
+
+  /** Throws, without recording, when the test asked this method to fail. */
+  public static synchronized void failIfAsked(String method) {
     if (method.equals(failingMethod)) throw new IllegalStateException("stand-in failure in " + method);
   }
 

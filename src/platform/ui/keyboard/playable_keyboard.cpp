@@ -1,4 +1,4 @@
-#include "platform/ui/keyboard/scripted_keyboard.h"
+#include "platform/ui/keyboard/playable_keyboard.h"
 
 namespace kx::ui {
 
@@ -10,7 +10,7 @@ void EraseLastCharacter(std::string& text) {
   text.erase(i);
 }
 
-void ScriptedKeyboard::Open(const std::string& text, KeyboardLayout layout, bool secure) {
+void PlayableKeyboard::Open(const std::string& text, KeyboardLayout layout, bool secure) {
   text_ = text;
   opened_ = text;
   layout_ = layout;
@@ -18,34 +18,35 @@ void ScriptedKeyboard::Open(const std::string& text, KeyboardLayout layout, bool
   active_ = true;
   done_ = false;
   canceled_ = false;
-  ++openCount_;
+  OnOpened();
 }
 
-void ScriptedKeyboard::Close() {
-  if (active_) ++closeCount_;
+void PlayableKeyboard::Close() {
+  if (!active_) return;
   active_ = false;
+  OnClosed();
 }
 
-bool ScriptedKeyboard::Type(std::string_view text) {
+bool PlayableKeyboard::Type(std::string_view text) {
   if (!active_) return false;
-  text_.append(text);
+  text_ += FilterTyped(text);
   return true;
 }
 
-bool ScriptedKeyboard::Backspace() {
+bool PlayableKeyboard::Backspace() {
   if (!active_) return false;
   EraseLastCharacter(text_);
   return true;
 }
 
-bool ScriptedKeyboard::PressDone() {
+bool PlayableKeyboard::PressDone() {
   if (!active_) return false;
   done_ = true;
   Close();
   return true;
 }
 
-bool ScriptedKeyboard::Cancel() {
+bool PlayableKeyboard::Cancel() {
   if (!active_) return false;
   canceled_ = true;
   text_ = opened_;

@@ -1,0 +1,18 @@
+// The wizard page's scroll view: its outline shows only while the content
+// is taller than the page, that is while the scroll bar is up (which
+// BlockScrollEnoughtSpace decides), so a short page stays a plain card.
+//
+// A component on the page's root, added by the page's builder; frame
+// thread only. It reads the page's own "Scroll" and "Scroll/Scrollbar".
+#pragma once
+
+#include "platform/engine/component.h"
+
+namespace kx {
+
+class HelpWizard : public Component {
+ protected:
+  void Update() override;
+};
+
+}  // namespace kx

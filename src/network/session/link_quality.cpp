@@ -1,0 +1,70 @@
+#include "network/session/link_quality.h"
+
+namespace kx {
+
+std::string_view LinkQualityName(LinkQuality quality) {
+  switch (quality) {
+    case LinkQuality::Good:
+      return "good";
+    case LinkQuality::Weak:
+      return "weak";
+    case LinkQuality::Lost:
+      break;
+  }
+  return "lost";
+}
+
+void LinkMonitor::Opened(SteadyTime now, double frameTime) {
+  open_ = true;
+  lastAnswer_ = now;
+  roundTripMs_.reset();
+  streaming_ = false;
+  lastBatch_ = frameTime;
+  spanStart_ = frameTime;
+  batchesInSpan_ = 0;
+}
+
+void LinkMonitor::Closed() {
+  open_ = false;
+  streaming_ = false;
+}
+
+void LinkMonitor::Answered(const HeartbeatEventArgs& answer) {
+  if (!open_) return;
+  // Answers are queued in order, but a late one must not move time back.
+  if (answer.AnsweredAt > lastAnswer_) lastAnswer_ = answer.AnsweredAt;
+  roundTripMs_ = std::chrono::duration<double, std::milli>(answer.RoundTrip).count();
+}
+
+void LinkMonitor::BatchSent(double frameTime) {
+  lastBatch_ = frameTime;
+  ++batchesInSpan_;
+}
+
+void LinkMonitor::SetStreaming(bool streaming, double frameTime) {
+  if (streaming && !streaming_) lastBatch_ = frameTime;
+  streaming_ = streaming;
+}
+
+LinkQuality LinkMonitor::Judge(SteadyTime now, double frameTime) const {
+  if (!open_) return LinkQuality::Lost;
+  const auto silentFor = std::chrono::duration<double>(now - lastAnswer_ - heartbeatPeriod_).count();
+  if (silentFor > settings_.lostAfterSeconds) return LinkQuality::Lost;
+  if (roundTripMs_ && *roundTripMs_ > settings_.weakRoundTripMs) return LinkQuality::Weak;
+  if (streaming_ && frameTime - lastBatch_ > settings_.lateBatchSeconds) return LinkQuality::Weak;
+  return LinkQuality::Good;
+}
+
+bool LinkMonitor::ReportDue(double frameTime) const {
+  return open_ && frameTime - spanStart_ >= settings_.reportSeconds;
+}
+
+double LinkMonitor::TakeBatchRate(double frameTime) {
+  const double span = frameTime - spanStart_;
+  const double rate = span > 0 ? static_cast<double>(batchesInSpan_) / span : 0.0;
+  spanStart_ = frameTime;
+  batchesInSpan_ = 0;
+  return rate;
+}
+
+}  // namespace kx
