@@ -91,6 +91,7 @@ TEST(ScreenGalleryTest, ARecapIsPicturedAtFullBrightness) {
   EXPECT_TRUE(Shows(page, &art.pixels[middle]))
       << "the banner's colour " << int(art.pixels[middle]) << "," << int(art.pixels[middle + 1]) << ","
       << int(art.pixels[middle + 2]) << " is not on the page";
+}
 
 // Pictures decode in real time while a page's frames run on the virtual
 // clock; a page taken too early shows a blank white box where they go.
