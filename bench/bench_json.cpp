@@ -2,7 +2,8 @@
 // Parse and write speed of the JSON document against three common libraries,
 // on the three shapes of text the controller handles most: a large interface
 // message (a carousel), a motion batch and the built-in string table. After
-// the runs a table gives our time divided by each other library's time.
+// the runs (nine of each by default) a table gives our median time divided
+// by each other library's.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -16,6 +17,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #if KX_BENCH_SIMDJSON
@@ -268,6 +270,25 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("Write/" + c.name + "/" + library).c_str(), run, &c)->Unit(benchmark::kMicrosecond);
   }
 
+  // The ratios compare medians of several runs, interleaved across the
+  // libraries, unless the command line chooses otherwise: a burst of other
+  // work on a shared machine then slows every library alike instead of
+  // tilting one ratio.
+  std::vector<char*> arguments(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i)
+    repetitionsGiven = repetitionsGiven || std::string_view(argv[i]).starts_with("--benchmark_repetitions");
+  char defaultRepetitions[] = "--benchmark_repetitions=9";
+  char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+  char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  if (!repetitionsGiven) {
+    arguments.push_back(defaultRepetitions);
+    arguments.push_back(aggregatesOnly);
+    arguments.push_back(interleaved);
+  }
+  argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "json/json_arena.h"
 #include "json/number_text.h"
 
 namespace LightJSON {
@@ -20,10 +21,14 @@ thread_local std::vector<JSONPtr>* tDeferredTeardown = nullptr;
 }  // namespace
 
 JSON::JSON(ValueType type) : Type(type) {
-  if (type == ValueType::OBJECT)
+  if (type == ValueType::OBJECT) {
     new (&children) JSONMap();
-  else if (type == ValueType::ARRAY)
+  } else if (type == ValueType::ARRAY) {
     new (&elements) JSONList();
+  } else if (type == ValueType::STRING) {
+    new (&ownedText) std::string();
+    ownsText_ = true;
+  }
 }
 
 JSON::JSON(JSONMap childrenValues) : Type(ValueType::OBJECT) { new (&children) JSONMap(std::move(childrenValues)); }
@@ -34,19 +39,32 @@ JSON::JSON(JSONList childrenElements) : Type(ValueType::ARRAY) {
 
 JSON::JSON(double value) : Type(ValueType::NUMBER), numberValue(value) {}
 
-JSON::JSON(std::string value) : Type(ValueType::STRING), stringValue(std::move(value)) {}
+JSON::JSON(std::string value) : Type(ValueType::STRING), ownsText_(true) {
+  new (&ownedText) std::string(std::move(value));
+  text_ = ownedText;
+}
+
+JSON::JSON(BorrowedText text) : Type(ValueType::STRING), text_(text.text) {}
 
 JSON::JSON(bool value) : Type(ValueType::BOOL), boolValue(value) {}
 
 JSON::JSON(JSON&& other) noexcept
     : Type(other.Type),
       boolValue(other.boolValue),
+      ownsText_(other.ownsText_),
       numberValue(other.numberValue),
-      stringValue(std::move(other.stringValue)) {
-  if (Type == ValueType::OBJECT)
+      text_(other.text_) {
+  if (Type == ValueType::OBJECT) {
     new (&children) JSONMap(std::move(other.children));
-  else if (Type == ValueType::ARRAY)
+  } else if (Type == ValueType::ARRAY) {
     new (&elements) JSONList(std::move(other.elements));
+  } else if (ownsText_) {
+    // A short text sits inside the string object, so both views follow
+    // their strings.
+    new (&ownedText) std::string(std::move(other.ownedText));
+    text_ = ownedText;
+    other.text_ = other.ownedText;
+  }
 }
 
 void JSON::ClearContainer() {
@@ -66,6 +84,7 @@ JSON::~JSON() {
       ClearContainer();
       --tTeardownDepth;
     } else {
+      detail::ReleaseBatch releases;
       std::vector<JSONPtr> deferred;
       tDeferredTeardown = &deferred;
       tTeardownDepth = 1;
@@ -83,6 +102,8 @@ JSON::~JSON() {
     children.~JSONMap();
   else if (Type == ValueType::ARRAY)
     elements.~JSONList();
+  else if (ownsText_)
+    ownedText.~basic_string();
 }
 
 // Moves out the members and elements that are non-empty containers; what
@@ -137,7 +158,7 @@ double JSON::AsNumber() const {
 
 std::string JSON::AsString() const {
   switch (Type) {
-    case ValueType::STRING: return stringValue;
+    case ValueType::STRING: return std::string(text_);
     case ValueType::BOOL: return boolValue ? "true" : "false";
     case ValueType::NUMBER: {
       char text[kNumberTextCapacity];

@@ -24,6 +24,23 @@ class JSON;
 using JSONPtr = std::shared_ptr<JSON>;
 using JSONList = std::vector<JSONPtr>;
 
+// A STRING's text: a view of memory the value keeps alive (a parsed
+// document's arena), valid while the value lives. It converts to std::string
+// and joins std::string with +, for the callers that keep or build a copy.
+class TextView : public std::string_view {
+ public:
+  constexpr TextView() noexcept = default;
+  constexpr TextView(std::string_view text) noexcept : std::string_view(text) {}
+  operator std::string() const { return std::string(data(), size()); }
+};
+
+inline std::string operator+(std::string left, TextView right) { return std::move(left.append(right)); }
+inline std::string operator+(const char* left, TextView right) { return std::string(left).append(right); }
+inline std::string operator+(TextView left, std::string_view right) {
+  return std::string(left).append(right);
+}
+inline std::string operator+(TextView left, const char* right) { return std::string(left).append(right); }
+
 // The three parse failures that are errors rather than "no value": a key
 // present twice in one object, a number beyond the double range, and text
 // that ends right after a comma inside an array.
@@ -57,8 +74,9 @@ class JSONMap {
   void clear();
   void reserve(size_t count) { entries_.reserve(count); }
   // Replaces the contents with the entries moved out of [first, last), in
-  // that order. Gives false, leaving the map empty, when a key appears twice.
-  bool assign_unique(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
+  // that order, without looking for repeated keys: the caller knows there
+  // are none.
+  void assign_new(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
 
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
@@ -93,6 +111,13 @@ class JSON {
   explicit JSON(JSONList elements);
   explicit JSON(double value);
   explicit JSON(std::string value);
+  // A text whose memory outlives the value without being owned by it: the
+  // parser keeps a document's texts in the document's arena, which every
+  // value of the document keeps alive.
+  struct BorrowedText {
+    std::string_view text;
+  };
+  explicit JSON(BorrowedText text);
   explicit JSON(bool value);
   // Releases nested containers without deep recursion, so a chain of any
   // depth can be released.
@@ -128,8 +153,8 @@ class JSON {
   const JSONList& Elements() const;
   double& NumberValue() { return numberValue; }
   double NumberValue() const { return numberValue; }
-  std::string& StringValue() { return stringValue; }
-  const std::string& StringValue() const { return stringValue; }
+  // The text of a STRING value, empty for the other kinds.
+  TextView StringValue() const { return text_; }
   bool& BoolValue() { return boolValue; }
   bool BoolValue() const { return boolValue; }
 
@@ -203,14 +228,18 @@ class JSON {
 
   // Ordered to pack next to Type.
   bool boolValue = false;
+  // A STRING's text is held in ownedText (else borrowed from the arena).
+  bool ownsText_ = false;
   double numberValue = 0;
-  // The container lives inside the value (no allocation of its own); which
-  // member is alive follows Type, which never changes.
+  // The container or the owned text lives inside the value (no allocation
+  // of its own); which member is alive follows Type, which never changes.
   union {
     JSONMap children;
     JSONList elements;
+    std::string ownedText;
   };
-  std::string stringValue;
+  // Views ownedText or the borrowed text; empty for the other kinds.
+  std::string_view text_;
 };
 
 }  // namespace LightJSON

@@ -19,7 +19,7 @@ Arena* Arena::Create(size_t expected) {
 
 void* Arena::Grow(size_t size, size_t alignment) {
   AddChunk(std::max(nextChunk_, size + alignment + sizeof(Chunk)));
-  return Allocate(size, alignment);
+  return Take(size, alignment);
 }
 
 void Arena::AddChunk(size_t size) {

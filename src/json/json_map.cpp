@@ -102,30 +102,10 @@ void JSONMap::RebuildIndex() {
   for (size_t i = 0; i < entries_.size(); ++i) IndexPosition(i, HashKey(entries_[i].first));
 }
 
-bool JSONMap::assign_unique(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+void JSONMap::assign_new(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
   clear();
-  const size_t count = static_cast<size_t>(last - first);
-  if (count <= kIndexThreshold) {
-    for (auto a = first; a != last; ++a)
-      for (auto b = first; b != a; ++b)
-        if (a->first == b->first) return false;
-    entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-    return true;
-  }
   entries_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-  size_t capacity = 32;
-  while (capacity < count * 4) capacity *= 2;
-  index_.assign(capacity, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t hash = HashKey(entries_[i].first);
-    if (IndexOf(entries_[i].first, hash) >= 0) {
-      clear();
-      entries_.shrink_to_fit();
-      return false;
-    }
-    IndexPosition(i, hash);
-  }
-  return true;
+  if (entries_.size() > kIndexThreshold) RebuildIndex();
 }
 
 bool JSONMap::erase(std::string_view key) {

@@ -6,6 +6,9 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/json.h"
 #include "json/json_arena.h"
@@ -26,8 +29,8 @@ constexpr std::array<uint8_t, 256> kClasses = [] {
   return table;
 }();
 
-constexpr double kPowersOf10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -76,10 +79,8 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
     }
   }
   if (count + fraction == 0) return false;
-  bool hasExponent = false;
   long exponent = 0;
   if (c < end && (*c == 'e' || *c == 'E')) {
-    hasExponent = true;
     ++c;
     bool negativeExponent = false;
     if (c < end && (*c == '+' || *c == '-')) {
@@ -96,10 +97,13 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
   }
   if (c != end) return false;
 
-  // Up to 15 digits fit a double exactly, and one division by an exact
-  // power of ten is correctly rounded.
-  if (!hasExponent && count + fraction <= 15) {
-    double magnitude = static_cast<double>(mantissa) / kPowersOf10[fraction];
+  // A mantissa below 2^53 is exact as a double and so is a power of ten up
+  // to 10^22: one multiplication or division of the two is correctly
+  // rounded. Up to 19 digits the mantissa cannot have overflowed.
+  const long scale = exponent - static_cast<long>(fraction);
+  if (count + fraction <= 19 && mantissa <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    double magnitude = static_cast<double>(mantissa);
+    magnitude = scale < 0 ? magnitude / kPowersOf10[-scale] : magnitude * kPowersOf10[scale];
     value = negative ? -magnitude : magnitude;
     return true;
   }
@@ -114,6 +118,11 @@ bool ReadNumber(const char* begin, const char* end, double& value) {
   return error == std::errc() && stop == end;
 }
 
+// A document's values take about four to six times the bytes of its text
+// (a value block is over a hundred bytes, its text often a handful), so a
+// first chunk of this many times the text holds most documents whole.
+constexpr size_t kArenaBytesPerTextByte = 4;
+
 // Most objects have fewer members than this: they gather on a scratch stack
 // and move into their map in one exact allocation. A larger one moves to its
 // map once it passes this size and goes on there, where the map's index
@@ -123,8 +132,15 @@ constexpr size_t kGatheredMembers = 12;
 class Parser {
  public:
   explicit Parser(std::string_view text)
-      : at_(text.data()), end_(text.data() + text.size()), arena_(detail::Arena::Create(text.size())) {}
-  ~Parser() { arena_->Seal(); }
+      : at_(text.data()),
+        end_(text.data() + text.size()),
+        arena_(detail::Arena::Create(text.size() * kArenaBytesPerTextByte)) {}
+  ~Parser() {
+    arena_->Seal();
+    // One very wide container does not keep its room for the thread's life.
+    if (elementScratch_.capacity() > kKeptScratch) JSONList().swap(elementScratch_);
+    if (memberScratch_.capacity() > kKeptScratch) std::vector<JSONMap::Entry>().swap(memberScratch_);
+  }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -132,9 +148,9 @@ class Parser {
     if (!SkipWhitespace()) return nullptr;
     switch (*at_) {
       case '"': {
-        std::string text;
-        if (!ParseString(text)) return nullptr;
-        return Make(std::move(text));
+        std::string_view text;
+        if (!ParseStringValue(text)) return nullptr;
+        return Make(JSON::BorrowedText{text});
       }
       case '[': return ParseArray();
       case '{': return ParseObject();
@@ -204,6 +220,7 @@ class Parser {
 
   size_t Remaining() const { return static_cast<size_t>(end_ - at_); }
 
+
   // Gives false at the end of the text.
   bool SkipWhitespace() {
     while (at_ < end_ && (kClasses[static_cast<unsigned char>(*at_)] & kWhitespace)) ++at_;
@@ -218,8 +235,19 @@ class Parser {
     return Make(value);
   }
 
-  // The first quote or backslash at or after `from`, or end_.
+  // The first quote or backslash at or after `from`, or end_. Sixteen bytes
+  // a step where the processor has vector compares, else eight.
   const char* FindQuoteOrBackslash(const char* from) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end_ - from >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+      if (found) return from + std::countr_zero(static_cast<unsigned>(found));
+      from += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr uint64_t kOnes = 0x0101010101010101ull;
       constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -238,46 +266,123 @@ class Parser {
     return from;
   }
 
-  // On failure the position stays where reading stopped.
-  bool ParseString(std::string& out) {
+  // Finds the end of the string that starts at the position (its opening
+  // quote) and steps past it: `text` is its raw content, `escaped` tells
+  // whether it holds escapes. Checks every escape on the way, so the decode
+  // below cannot fail. On failure the position stays where reading stopped.
+  bool ScanString(std::string_view& text, bool& escaped) {
     if (at_ == end_ || *at_ != '"') return false;
-    ++at_;
-    const char* stop = FindQuoteOrBackslash(at_);
-    if (stop < end_ && *stop == '"') {  // no escapes: the common case
-      out = std::string(at_, static_cast<size_t>(stop - at_));
-      at_ = stop + 1;
-      return true;
-    }
-    // With escapes the text is built in a buffer that keeps its capacity
-    // from string to string, then copied out once.
-    std::string& text = escapedText_;
-    text.clear();
+    const char* begin = ++at_;
+    escaped = false;
     for (;;) {
-      text.append(at_, stop);
-      at_ = stop;
-      if (stop == end_) return false;
-      ++at_;
+      const char* stop = FindQuoteOrBackslash(at_);
+      if (stop == end_) {
+        at_ = end_;
+        return false;
+      }
       if (*stop == '"') {
-        out = text;
+        text = std::string_view(begin, static_cast<size_t>(stop - begin));
+        at_ = stop + 1;
         return true;
       }
+      escaped = true;
+      at_ = stop + 1;
       if (at_ == end_) return false;
-      char escaped = *at_++;
-      switch (escaped) {
+      switch (*at_++) {
         case '"':
         case '/':
-        case '\\': text += escaped; break;
-        case 'b': text += '\b'; break;
-        case 'f': text += '\f'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        // The four hex digits that follow are read as ordinary characters.
+        case '\\':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': break;
         case 'u': kx::log::Warning(kUnicodeEscapeWarning); break;
         default: return false;
       }
-      stop = FindQuoteOrBackslash(at_);
     }
+  }
+
+  // Writes the raw content of a scanned string without its escapes to `out`,
+  // which has room for all of it; gives the end of what was written.
+  static char* Unescape(std::string_view raw, char* out) {
+    const char* at = raw.data();
+    const char* end = at + raw.size();
+#if defined(__SSE2__)
+    // Sixteen bytes are copied before looking at them: the output never
+    // runs ahead of the input, so that store stays inside `out`'s room.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - at >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash));
+      if (!found) {
+        at += 16;
+        out += 16;
+        continue;
+      }
+      int plain = std::countr_zero(static_cast<unsigned>(found));
+      at += plain;
+      out += plain;
+      out = Unescaped(at[1], out);  // a scanned string has no lone backslash
+      at += 2;
+    }
+#endif
+    while (at < end) {
+      char c = *at++;
+      if (c != '\\')
+        *out++ = c;
+      else
+        out = Unescaped(*at++, out);
+    }
+    return out;
+  }
+
+  // Writes what the escape letter stands for.
+  static char* Unescaped(char letter, char* out) {
+    switch (letter) {
+      case 'b': *out++ = '\b'; break;
+      case 'f': *out++ = '\f'; break;
+      case 'n': *out++ = '\n'; break;
+      case 'r': *out++ = '\r'; break;
+      case 't': *out++ = '\t'; break;
+      // The four hex digits that follow are read as ordinary characters.
+      case 'u': break;
+      default: *out++ = letter; break;  // quote, slash or backslash
+    }
+    return out;
+  }
+
+  // A string value's text, copied once into the arena.
+  bool ParseStringValue(std::string_view& out) {
+    std::string_view raw;
+    bool escaped;
+    if (!ScanString(raw, escaped)) return false;
+    if (raw.empty()) {
+      out = {};
+      return true;
+    }
+    char* copy = arena_->AllocateText(raw.size());
+    if (!escaped) {
+      std::memcpy(copy, raw.data(), raw.size());
+      out = std::string_view(copy, raw.size());
+    } else {
+      out = std::string_view(copy, static_cast<size_t>(Unescape(raw, copy) - copy));
+    }
+    return true;
+  }
+
+  bool ParseKey(std::string& out) {
+    std::string_view raw;
+    bool escaped;
+    if (!ScanString(raw, escaped)) return false;
+    if (!escaped) {
+      out.assign(raw);
+    } else {
+      out.resize(raw.size());
+      out.resize(static_cast<size_t>(Unescape(raw, out.data()) - out.data()));
+    }
+    return true;
   }
 
   JSONPtr ParseArray() {
@@ -313,22 +418,26 @@ class Parser {
     ScratchFrame<JSONMap::Entry> gathered(memberScratch_);
     bool inMap = false;
     while (*at_ != '}') {
-      std::string key;
-      if (!ParseString(key)) return nullptr;
-      if (!SkipWhitespace() || *at_ != ':') return nullptr;
-      ++at_;
       if (inMap) {
+        std::string key;
+        if (!ParseKey(key)) return nullptr;
+        if (!SkipWhitespace() || *at_ != ':') return nullptr;
+        ++at_;
         if (!members.insert(std::move(key), ParseValue())) throw DuplicateKey();
       } else {
-        for (const JSONMap::Entry& earlier : gathered)
-          if (earlier.first == key) throw DuplicateKey();
-        // The key goes on the stack before the value is read, so the
-        // value's own members gather above it.
-        gathered.push_back(JSONMap::Entry(std::move(key), nullptr));
+        // The key is read straight into its place on the stack, before the
+        // value, so the value's own members gather above it.
+        gathered.push_back(JSONMap::Entry());
+        const auto last = gathered.end() - 1;
+        if (!ParseKey(last->first)) return nullptr;
+        if (!SkipWhitespace() || *at_ != ':') return nullptr;
+        ++at_;
+        for (auto earlier = gathered.begin(); earlier != last; ++earlier)
+          if (SameKey(earlier->first, last->first)) throw DuplicateKey();
         JSONPtr value = ParseValue();
         (gathered.end() - 1)->second = std::move(value);
         if (gathered.size() > kGatheredMembers) {
-          members.assign_unique(gathered.begin(), gathered.end());
+          members.assign_new(gathered.begin(), gathered.end());
           gathered.Clear();
           inMap = true;
         }
@@ -341,8 +450,15 @@ class Parser {
       if (!SkipWhitespace()) return nullptr;
     }
     ++at_;
-    if (!inMap) members.assign_unique(gathered.begin(), gathered.end());
+    // Repeated keys were refused on the way.
+    if (!inMap) members.assign_new(gathered.begin(), gathered.end());
     return object;
+  }
+
+  // Most keys of one object differ in length or first letter, which settles
+  // the comparison without a call.
+  static bool SameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
   }
 
   static JSONParseError DuplicateKey() { return JSONParseError("key present twice in an object"); }
@@ -351,9 +467,14 @@ class Parser {
   const char* end_;
   int depth_ = 0;
   detail::Arena* arena_;
-  JSONList elementScratch_;
-  std::vector<JSONMap::Entry> memberScratch_;
-  std::string escapedText_;
+  // Kept from parse to parse on each thread, so that a small message
+  // allocates nothing for them; every container leaves them as it found
+  // them, even when a parse throws.
+  static constexpr size_t kKeptScratch = 4096;
+  static inline thread_local JSONList tElementScratch;
+  static inline thread_local std::vector<JSONMap::Entry> tMemberScratch;
+  JSONList& elementScratch_ = tElementScratch;
+  std::vector<JSONMap::Entry>& memberScratch_ = tMemberScratch;
 };
 
 }  // namespace

@@ -186,6 +186,41 @@ TEST(ParseLifetimeTest, PartsOutliveTheirDocumentAcrossThreads) {
   EXPECT_EQ(JSON::Stringify(added), R"({"from":true})");
 }
 
+// One tree holding the values of two parsed documents and built ones: each
+// document's memory must stay until its last value goes, whichever tree is
+// released first and whichever document the teardown meets first.
+TEST(ParseLifetimeTest, TreesMixingDocumentsReleaseInAnyOrder) {
+  const std::string kLong = "a text long enough to live outside the string object";
+  for (int order = 0; order < 4; ++order) {
+    JSONPtr first = JSON::Parse(R"({"a":[")" + kLong + R"(",1],"b":{"c":"short"}})");
+    JSONPtr second = JSON::Parse(R"(["x",{"y":")" + kLong + R"("}])");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    JSONPtr built = JSON::Object();
+    built->SetField(order % 2 ? "second" : "first", order % 2 ? second->Elements()[1] : first->GetField("a"));
+    built->SetField(order % 2 ? "first" : "second", order % 2 ? first->GetField("a") : second->Elements()[1]);
+    second->Elements().push_back(first->GetField("b"));
+    JSONPtr text = first->GetField("a")->Elements()[0];
+
+    if (order < 2) {
+      first.reset();
+      second.reset();
+    } else {
+      second.reset();
+      built.reset();
+    }
+    EXPECT_EQ(text->StringValue(), kLong) << order;
+    if (built) {
+      EXPECT_EQ(built->GetField("second")->GetFieldAsString("y"), kLong) << order;
+      built.reset();
+    } else {
+      EXPECT_EQ(first->GetField("b")->GetFieldAsString("c"), "short") << order;
+      first.reset();
+    }
+    EXPECT_EQ(text->StringValue(), kLong) << order;
+  }
+}
+
 // Documents that fail part-way or throw give their memory back (checked by
 // the leak checker of the sanitizer runs) and leave later parses intact.
 TEST(ParseLifetimeTest, FailedParsesLeaveNothingBehind) {
@@ -209,6 +244,17 @@ TEST(ParseNumberTest, ValuesAreCorrectlyRounded) {
       {"1.7976931348623157e308", 1.7976931348623157e308},
       {"123456789012345.6", 123456789012345.6},
       {"0.000000000000001", 1e-15},
+      // Around the limits of the exact shortcut.
+      {"0.123000003397465", 0.123000003397465},
+      {"9007199254740992", 9007199254740992.0},
+      {"9007199254740993", 9007199254740993.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"1e22", 1e22},
+      {"1e23", 1e23},
+      {"4.5e-7", 4.5e-7},
+      {"12.5E-21", 12.5e-21},
+      {"123456789e-30", 123456789e-30},
+      {"-.5e1", -5.0},
   };
   for (const Case& c : cases) {
     JSONPtr value = JSON::Parse(c.text);
@@ -245,6 +291,32 @@ TEST(ParseStringTest, EscapeHeavyTextStaysCorrect) {
   JSONPtr value = JSON::Parse(text);
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->StringValue(), expected);
+}
+
+// The reader looks for quotes and backslashes many bytes at a time; an
+// escape or the closing quote at any offset of a run, and a text ending at
+// any point, must read as one character at a time would.
+TEST(ParseStringTest, EscapesAndEndsAtEveryOffset) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string plain = letters.substr(0, length);
+    for (size_t at = 0; at <= length; ++at) {
+      for (auto [escape, decoded] : {std::pair{"\\\"", "\""}, {"\\\\", "\\"}, {"\\n", "\n"}, {"\\/", "/"}}) {
+        const std::string raw = plain.substr(0, at) + escape + plain.substr(at);
+        const std::string expected = plain.substr(0, at) + decoded + plain.substr(at);
+        JSONPtr pair = JSON::Parse("[\"" + raw + "\",\"" + plain + "\"]");
+        ASSERT_NE(pair, nullptr) << raw;
+        EXPECT_EQ(pair->Elements()[0]->StringValue(), expected) << raw;
+        EXPECT_EQ(pair->Elements()[1]->StringValue(), plain) << raw;
+        JSONPtr key = JSON::Parse("{\"" + raw + "\":1}");
+        ASSERT_NE(key, nullptr) << raw;
+        EXPECT_TRUE(key->HasField(expected)) << raw;
+        EXPECT_EQ(JSON::Parse("\"" + raw), nullptr) << raw;  // never closed
+      }
+    }
+    EXPECT_EQ(JSON::Parse("\"" + plain), nullptr) << length;
+    EXPECT_EQ(JSON::Parse("\"" + plain + "\\"), nullptr) << length;  // ends inside an escape
+  }
 }
 
 std::string Nested(int depth, std::string_view open, std::string_view inner, std::string_view close) {

@@ -34,6 +34,29 @@ TEST(ValueTest, ConstructionGivesKindAndDefaults) {
   EXPECT_EQ(digits.StringValue(), "12");
 }
 
+// A moved value's text must follow it, for texts kept inside the string
+// object and outside it alike.
+TEST(ValueTest, MovedTextsStayReadable) {
+  for (std::string text : {std::string(), std::string("short"), std::string(64, 'x')}) {
+    JSON source(text);
+    JSON moved(std::move(source));
+    EXPECT_EQ(moved.StringValue(), text);
+    EXPECT_EQ(JSON::Stringify(moved), "\"" + text + "\"");
+  }
+}
+
+// Callers keep and join texts as std::string.
+TEST(ValueTest, TextJoinsAndConvertsToStdString) {
+  JSONPtr value = JSON::Parse(R"(["name"])")->Elements()[0];
+  const std::string& kept = value->StringValue();
+  EXPECT_EQ(kept, "name");
+  std::string copy = value->StringValue();
+  EXPECT_EQ("'" + value->StringValue() + "'", "'name'");
+  EXPECT_EQ(std::string("a ") + value->StringValue(), "a name");
+  EXPECT_EQ(value->StringValue() + std::string(" b"), "name b");
+  EXPECT_EQ(copy, value->AsString());
+}
+
 TEST(ValueTest, Conversions) {
   EXPECT_EQ(JSON(true).AsNumber(), 1);
   EXPECT_EQ(JSON(false).AsNumber(), 0);

@@ -122,7 +122,7 @@ void Recorder::OnHello(Phone& p, const JSONPtr& body) {
   if (s.helloSeen) Fault(p, "a second hello");
   s.helloSeen = true;
   JSONPtr version = body->GetField("clientVersion");
-  s.clientVersion = version && version->IsString() ? version->StringValue() : "";
+  s.clientVersion = version && version->IsString() ? version->AsString() : "";
   if (s.clientVersion != "0.1") Fault(p, "hello clientVersion is " + Describe(version) + ", expected \"0.1\"");
   struct NumberMember {
     const char* name;
