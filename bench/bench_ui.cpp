@@ -1,4 +1,4 @@
-// links: kx_platform_ui kx_ui
+// links: kx_platform_ui kx_ui kx_app_shell
 // The interface engine's costs that the screens pay often: instantiating a
 // cached template (screens, pooled list items), the layout pass after a
 // change, and drawing a full screen on the headless software renderer.
@@ -18,7 +18,7 @@
 #include "platform/ui/templates/component_registry.h"
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/widgets/text.h"
-#include "ui/register_ui_components.h"
+#include "app/shell/start_scene.h"
 
 #include "allocation_counter.h"
 #include "paired_measure.h"
@@ -33,7 +33,9 @@ using namespace kx::ui;
 TemplateLibrary& Library() {
   // The assets folder of the build, with the screens' components.
   static TemplateLibrary& library = [] {
-    RegisterUiScreenComponentsOnce(ComponentRegistry::Default());
+    // The same components the app registers, so the screens' templates
+    // (localized texts, pools, console widgets) instantiate as they do there.
+    shell::RegisterAppComponents();
     return std::ref(TemplateLibrary::Default());
   }();
   return library;

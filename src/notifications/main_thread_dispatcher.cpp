@@ -1,5 +1,9 @@
 #include "notifications/main_thread_dispatcher.h"
 
+#include <limits>
+
+#include "platform/engine/frame_wake.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -30,9 +34,17 @@ void MainThreadDispatcher::Awake() {
 
 void MainThreadDispatcher::RunOnMainThread(Action action) {
   if (!action) return;
-  std::lock_guard<std::mutex> lock(_lock);
-  _backlog.push_back(std::move(action));
-  _queued.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(_lock);
+    _backlog.push_back(std::move(action));
+    _queued.store(true, std::memory_order_release);
+  }
+  WakeFrameThread();
+}
+
+double MainThreadDispatcher::IdleSeconds() const {
+  // Nothing to run until a hand-over, which wakes the frame loop itself.
+  return _queued.load(std::memory_order_acquire) ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 size_t MainThreadDispatcher::PendingCount() {

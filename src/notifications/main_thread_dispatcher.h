@@ -49,6 +49,8 @@ class MainThreadDispatcher : public Component {
   // Actions waiting for the next run (any thread; for diagnostics and tests).
   static size_t PendingCount();
 
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void Update() override;

@@ -1,11 +1,18 @@
 #include "platform/engine/component.h"
 
+#include <limits>
+
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
 
 namespace kx {
 
 Component::~Component() = default;
+
+double Component::IdleSeconds() const {
+  constexpr uint8_t kBoth = kBaseUpdate | kBaseLateUpdate;
+  return (baseSteps_ & kBoth) == kBoth ? std::numeric_limits<double>::infinity() : 0.0;
+}
 
 Engine& Component::engine() const { return element_->engine(); }
 

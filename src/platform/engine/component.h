@@ -24,6 +24,8 @@
 // element path; the frame goes on.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +70,14 @@ class Component : public Object {
   void Track(Subscription subscription) { subscriptions_.Track(std::move(subscription)); }
   SubscriptionBag& subscriptions() { return subscriptions_; }
 
+  // Real seconds this component can go without a frame: its Update and
+  // LateUpdate would change nothing before then, and whatever else wakes it
+  // (another thread's hand-over, input) wakes the frame loop too. 0: the
+  // next frame. A component that keeps the base Update and LateUpdate never
+  // needs one; one that overrides them needs every frame unless it says
+  // otherwise here. Frame thread; called between frames, so keep it cheap.
+  virtual double IdleSeconds() const;
+
   // Shortcuts to the element's lookups.
   template <class T>
   T* GetComponent() const;
@@ -80,8 +90,8 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  virtual void Update() { baseSteps_ |= kBaseUpdate; }
+  virtual void LateUpdate() { baseSteps_ |= kBaseLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool paused) { (void)paused; }
@@ -90,6 +100,11 @@ class Component : public Object {
  private:
   friend class Element;
   friend class Engine;
+
+  // Which of Update and LateUpdate were seen to be the base ones (empty).
+  static constexpr uint8_t kBaseUpdate = 1;
+  static constexpr uint8_t kBaseLateUpdate = 2;
+  uint8_t baseSteps_ = 0;
 
   Element* element_ = nullptr;
   bool enabled_ = true;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -40,22 +41,50 @@ void RealTimeDriver::Run() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto next = last;
+  bool sleptIdle = false;
   while (!stop_.load(std::memory_order_acquire)) {
+    const int rate = engine_.clock().targetFrameRate;
+    const double period = 1.0 / (rate > 0 ? rate : 60);
     auto now = Clock::now();
     double delta = std::chrono::duration<double>(now - last).count();
     last = now;
+    if (sleptIdle && delta > period) {
+      // Nothing was due while asleep: that time passed in empty frames, not
+      // in a stall, so scaled time keeps up with it.
+      engine_.AdvanceIdle(delta - period);
+      delta = period;
+    }
+    sleptIdle = false;
     if (!engine_.Frame(delta)) break;
-    int rate = engine_.clock().targetFrameRate;
-    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / (rate > 0 ? rate : 60)));
+    ++framesRun_;
+    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
     now = Clock::now();
     if (next <= now) {
       // Late: start the next frame at once and pace from here, instead of
       // running the missed frames back to back.
       next = now;
-    } else if (waitUntil) {
-      waitUntil(next);
+      continue;
+    }
+    auto wakeAt = next;
+    if (idleSleep && waitUntil) {
+      double idle = engine_.SecondsToNextFrame();
+      if (idle > period && idleSeconds) idle = std::min(idle, idleSeconds());
+      if (idle > period) {
+        idle = std::min(idle, maxIdleSeconds);
+        // The deadlines count from the clock of the frame just run.
+        wakeAt = std::max(next, last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle)));
+        sleptIdle = wakeAt > next;
+      }
+    }
+    if (waitUntil) {
+      waitUntil(wakeAt);
     } else {
-      std::this_thread::sleep_until(next);
+      std::this_thread::sleep_until(wakeAt);
+    }
+    if (sleptIdle) {
+      ++idleWaits_;
+      // Pacing starts again from the wake-up.
+      next = std::max(next, Clock::now());
     }
   }
 }

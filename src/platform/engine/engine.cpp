@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/engine/engine_internal.h"
@@ -94,6 +95,55 @@ bool Engine::Frame(double realDeltaSeconds) {
 
   if (quitRequested_) RunQuit();
   return !quit_;
+}
+
+double Engine::SecondsToNextFrame() const {
+  if (quit_) return std::numeric_limits<double>::infinity();
+  if (quitRequested_ || !pendingScene_.empty() || !pendingStart_.empty() || !destroyElements_.empty() ||
+      !destroyComponents_.empty())
+    return 0;
+  double soonest = std::numeric_limits<double>::infinity();
+  for (Component* c : registry_) {
+    if (!c || !c->started_ || !c->activeAndEnabled_ || c->IsDestroying()) continue;
+    double s = 0;
+    try {
+      s = c->IdleSeconds();
+    } catch (...) {
+      s = 0;
+    }
+    if (!(s > 0)) return 0;  // NaN too: unknown means the next frame
+    soonest = std::min(soonest, s);
+  }
+  for (const auto& state : routines_) {
+    if (state->finished || state->running) continue;
+    const Component* owner = state->owner;
+    if (!owner->activeAndEnabled_ || owner->IsDestroying()) continue;
+    double s = 0;
+    switch (state->wait) {
+      case detail::WaitKind::Seconds:
+        // Scaled time stands still at a zero time scale; the routine then
+        // waits for whatever changes the scale, which is a frame of its own.
+        s = clock_.timeScale > 0 ? (state->until - clock_.time) / clock_.timeScale
+                                 : std::numeric_limits<double>::infinity();
+        break;
+      case detail::WaitKind::RealSeconds:
+        s = state->until - clock_.realtimeSinceStartup;
+        break;
+      case detail::WaitKind::None:
+        continue;
+      default:
+        return 0;  // a frame, a condition, the end of a frame
+    }
+    if (!(s > 0)) return 0;
+    soonest = std::min(soonest, s);
+  }
+  return soonest;
+}
+
+void Engine::AdvanceIdle(double realSeconds) {
+  if (inFrame_ || !std::isfinite(realSeconds) || realSeconds <= 0) return;
+  clock_.time += realSeconds * clock_.timeScale;
+  clock_.realtimeSinceStartup += realSeconds;
 }
 
 void Engine::RunStarts() {

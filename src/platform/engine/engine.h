@@ -106,6 +106,15 @@ class Engine {
   FramePhase phase() const { return phase_; }
   Clock& clock() { return clock_; }
   const Clock& clock() const { return clock_; }
+  // Between frames: real seconds from the current clock until a frame has
+  // something to do (a component's IdleSeconds, a routine's wait, pending
+  // starts, destructions, scene loads, a quit); 0: the next frame, infinity:
+  // nothing is due until an outside wake-up.
+  double SecondsToNextFrame() const;
+  // Between frames: moves the clock on by `realSeconds` in which no frame
+  // ran because none was due, as if empty frames had run (scaled time
+  // advances with the time scale, not capped by maximumDeltaTime).
+  void AdvanceIdle(double realSeconds);
   Event<> OnFrameBegin;
   Event<> OnRender;
 

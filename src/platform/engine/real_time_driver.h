@@ -2,6 +2,12 @@
 // a steady clock until the engine quits or Stop() is called. A slow frame
 // makes the next one start at once, with the long real delta (deltaTime is
 // capped by maximumDeltaTime); lost frames are not replayed in a burst.
+// With idle sleep on, a frame after which nothing is due (the engine's
+// SecondsToNextFrame and the host's own idleSeconds) is followed by one wait
+// up to that deadline (at most maxIdleSeconds, so a source that forgot to
+// report costs latency, never a hang); the time slept moves the clock on as
+// empty frames would have. Only for a waitUntil that other threads and
+// input can cut short.
 #pragma once
 
 #include <atomic>
@@ -24,10 +30,21 @@ class RealTimeDriver {
   // How the thread waits for the next frame's start; it may return early
   // (input arrived), which starts that frame at once. Sleeps by default.
   std::function<void(std::chrono::steady_clock::time_point)> waitUntil;
+  bool idleSleep = false;
+  double maxIdleSeconds = 1.0;
+  // The host's own deadline in real seconds (a fading overlay, a window to
+  // redraw: 0); none: only the engine's counts.
+  std::function<double()> idleSeconds;
+
+  // Frames run and waits that went past the next frame time (for figures).
+  int64_t framesRun() const { return framesRun_; }
+  int64_t idleWaits() const { return idleWaits_; }
 
  private:
   Engine& engine_;
   std::atomic<bool> stop_{false};
+  int64_t framesRun_ = 0;
+  int64_t idleWaits_ = 0;
 };
 
 }  // namespace kx

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/application.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/engine/real_time_driver.h"
 #include "platform/engine/time.h"
 #include "platform/log/log.h"
@@ -26,6 +29,20 @@ constexpr float kUnknownDisplayDpi = 160;
 // A vibration shorter than this would not be seen.
 constexpr double kMinimumPulseSeconds = 0.15;
 constexpr int kPulseBorder = 24;
+
+// The user event that cuts the frame loop's wait short when another thread
+// hands work over; one in the queue at a time is enough.
+std::atomic<Uint32> g_wakeEvent{0};
+std::atomic<bool> g_wakePending{false};
+
+void PushWakeEvent() {
+  const Uint32 type = g_wakeEvent.load(std::memory_order_acquire);
+  if (type == 0 || g_wakePending.exchange(true, std::memory_order_acq_rel)) return;
+  SDL_Event event{};
+  event.type = type;
+  // SDL_PushEvent is safe from any thread; a full queue wakes the loop too.
+  if (SDL_PushEvent(&event) < 0) g_wakePending.store(false, std::memory_order_release);
+}
 
 bool ParseFloat(const std::string& text, float& out) {
   const char* begin = text.data();
@@ -121,6 +138,10 @@ bool DesktopHost::Open() {
     return false;
   }
   videoStarted_ = true;
+  if (g_wakeEvent.load(std::memory_order_acquire) == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) g_wakeEvent.store(type, std::memory_order_release);
+  }
 
   scale_ = settings_.windowScale;
   if (scale_ <= 0) {
@@ -214,13 +235,20 @@ bool DesktopHost::Run(Engine& engine) {
   if (!Open()) return false;
   Attach(engine);
   RealTimeDriver driver(engine);
-  // Between frames the thread waits for the next one or for input, which
-  // starts the next frame at once.
+  // Between frames the thread waits for the next one that has something to
+  // do, or for input or another thread's hand-over, which starts the next
+  // frame at once.
   driver.waitUntil = [](std::chrono::steady_clock::time_point next) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
   };
+  driver.idleSleep = g_wakeEvent.load(std::memory_order_acquire) != 0;
+  driver.idleSeconds = [this] { return IdleSeconds(); };
+  SetFrameWaker(&PushWakeEvent);
   driver.Run();
+  SetFrameWaker(nullptr);
+  log::Info("[DesktopHost] Run - " + std::to_string(driver.framesRun()) + " frames, " +
+            std::to_string(driver.idleWaits()) + " idle waits");
   Detach();
   return true;
 }
@@ -259,8 +287,13 @@ int DesktopHost::FingerIndex(long long fingerId, bool add) {
 }
 
 void DesktopHost::PumpEvents() {
+  // Cleared before the queue is read, so a hand-over after this point
+  // pushes a new wake-up.
+  g_wakePending.store(false, std::memory_order_release);
+  const Uint32 wakeEvent = g_wakeEvent.load(std::memory_order_acquire);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (wakeEvent != 0 && event.type == wakeEvent) continue;
     if (!keyboard_.HandleEvent(event) && !(accelerometer_ && accelerometer_->HandleEvent(event))) HandleEvent(event);
     OnSdlEvent.Raise(event);
   }
@@ -396,6 +429,11 @@ void DesktopHost::StepSyntheticSwipe() {
 }
 
 bool DesktopHost::pulsing() const { return Time::realtimeSinceStartup() < pulseUntil_; }
+
+double DesktopHost::IdleSeconds() {
+  if (!renderer_ || redrawWindow_ || pulseShown_ || pulsing() || swipe_.active || ui_.NeedsDraw(renderer_)) return 0;
+  return std::numeric_limits<double>::infinity();
+}
 
 void DesktopHost::DrawOverlays() {
   const int lw = settings_.logicalWidth;

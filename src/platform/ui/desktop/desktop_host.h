@@ -123,6 +123,9 @@ class DesktopHost {
   Vector2 ScreenToWindow(Vector2 screen) const;
   // Border flash in progress.
   bool pulsing() const;
+  // Real seconds until the host itself needs a frame (a window to redraw,
+  // a fading pulse, an arrow-key swipe, a changed interface: 0).
+  double IdleSeconds();
 
   // Every SDL event, after the host has handled it.
   Event<const SDL_Event&> OnSdlEvent;

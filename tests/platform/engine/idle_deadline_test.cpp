@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/engine/component.h"
+#include "platform/engine/element.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
+#include "platform/engine/time.h"
+
+namespace kx {
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+class Plain : public Component {};
+
+class Ticking : public Component {
+ protected:
+  void Update() override {}
+};
+
+class Hinting : public Component {
+ public:
+  double seconds = kNever;
+  double IdleSeconds() const override { return seconds; }
+
+ protected:
+  void Update() override {}
+};
+
+class Waiting : public Component {
+ public:
+  Routine Seconds(double s) { co_await WaitSeconds(s); }
+  Routine RealSeconds(double s) { co_await WaitRealSeconds(s); }
+  Routine NextFrame() { co_await WaitFrame(); }
+};
+
+TEST(IdleDeadlineTest, ComponentsOnlyHoldFramesWhenTheyUpdate) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  Element* e = engine.CreateElement("host");
+  e->AddComponent<Plain>();
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "a start is pending";
+  driver.Step();
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+
+  Ticking* ticking = e->AddComponent<Ticking>();
+  driver.Step();
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "an Update of its own: every frame";
+  ticking->SetEnabled(false);
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+
+  Hinting* hinting = e->AddComponent<Hinting>();
+  driver.Step();
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+  for (double s : {2.5, 0.0, -1.0, std::nan("")}) {
+    hinting->seconds = s;
+    EXPECT_EQ(engine.SecondsToNextFrame(), s > 0 ? s : 0) << s;
+  }
+  Element::Destroy(e);
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "a destruction is pending";
+}
+
+TEST(IdleDeadlineTest, RoutinesReportTheirWakeTime) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  Waiting* w = engine.CreateElement("host")->AddComponent<Waiting>();
+  driver.Step();
+  w->StartRoutine(w->Seconds(2));
+  w->StartRoutine(w->RealSeconds(3));
+  EXPECT_NEAR(engine.SecondsToNextFrame(), 2, 1e-9);
+  Time::SetTimeScale(0.5);
+  EXPECT_NEAR(engine.SecondsToNextFrame(), 3, 1e-9) << "scaled 2 s at half speed is 4 s of real time";
+  Time::SetTimeScale(0);
+  EXPECT_NEAR(engine.SecondsToNextFrame(), 3, 1e-9);
+  Time::SetTimeScale(1);
+  w->StartRoutine(w->NextFrame());
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0);
+}
+
+TEST(IdleDeadlineTest, TimeSkippedIdleKeepsWaitsOnTime) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  Waiting* w = engine.CreateElement("host")->AddComponent<Waiting>();
+  driver.Step();
+  RoutineHandle h = w->StartRoutine(w->Seconds(2));
+  const double idle = engine.SecondsToNextFrame();
+  // A long sleep is not a stall: the clock moves on uncapped, and the
+  // frame that follows resumes the routine.
+  engine.AdvanceIdle(idle - 1.0 / 60);
+  EXPECT_NEAR(Time::time(), 1.0 / 60 + idle - 1.0 / 60, 1e-9);
+  driver.Step();
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+  EXPECT_FALSE(h.running());
+}
+
+}  // namespace
+}  // namespace kx
