@@ -20,6 +20,7 @@
 #include "network/protocol/phone_messages.h"
 #include "network/protocol/profile_prefs.h"
 #include "network/session/statistics_hook.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/engine/time.h"
 #include "platform/log/log.h"
 #include "platform/storage/player_prefs.h"
@@ -295,8 +296,12 @@ void ConsoleNetworkManager::ConnectionOpened() {
 // --- transport side ---
 
 void ConsoleNetworkManager::Enqueue(WSEvent event) {
-  std::lock_guard<std::mutex> lock(_wsEventsLock);
-  _wsEvents.push_back(std::move(event));
+  {
+    std::lock_guard<std::mutex> lock(_wsEventsLock);
+    _wsEvents.push_back(std::move(event));
+  }
+  // A message from the console is handled at once, not at the next timer.
+  WakeFrameThread();
 }
 
 bool ConsoleNetworkManager::TryDequeue(WSEvent& event) {

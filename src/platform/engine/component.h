@@ -90,6 +90,11 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
+  // For an IdleSeconds that speaks for one frame step only: whether the
+  // other one is still the base (known after the first frame it ran).
+  bool keepsBaseUpdate() const { return (baseSteps_ & kBaseUpdate) != 0; }
+  bool keepsBaseLateUpdate() const { return (baseSteps_ & kBaseLateUpdate) != 0; }
+
   virtual void Update() { baseSteps_ |= kBaseUpdate; }
   virtual void LateUpdate() { baseSteps_ |= kBaseLateUpdate; }
   virtual void OnDisable() {}

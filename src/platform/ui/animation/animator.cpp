@@ -1,5 +1,6 @@
 #include "platform/ui/animation/animator.h"
 
+#include <limits>
 #include <algorithm>
 #include <cmath>
 
@@ -381,6 +382,10 @@ void Animator::Apply() {
     const TrackValue start = laterRound ? Sample(track, bindings_[i].start, s.duration) : bindings_[i].start;
     Write(bindings_[i].target, track.property, Sample(track, start, t));
   }
+}
+
+double Animator::IdleSeconds() const {
+  return keepsBaseUpdate() && !controller_ ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void Animator::Advance(float seconds) {

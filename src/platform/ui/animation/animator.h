@@ -34,6 +34,8 @@ enum class AnimatorUpdateMode : int32_t { Normal = 0, UnscaledTime = 2 };
 class Animator : public Component {
  public:
   const AnimatorControllerPtr& controller() const { return controller_; }
+  // Without a controller there is nothing to play.
+  double IdleSeconds() const override;
   // Starts the default state with default parameters.
   void SetController(AnimatorControllerPtr controller);
 

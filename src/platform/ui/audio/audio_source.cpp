@@ -1,5 +1,6 @@
 #include "platform/ui/audio/audio_source.h"
 
+#include <limits>
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
@@ -72,6 +73,10 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::OnDisable() { Stop(); }
+
+double AudioSource::IdleSeconds() const {
+  return keepsBaseLateUpdate() && channel_ < 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
 
 void AudioSource::Update() {
   if (channel_ >= 0) {

@@ -44,6 +44,12 @@ class AudioSource : public Component {
   void OnDisable() override;
   void Update() override;
 
+ public:
+  // Only a sound on a channel needs frames (its volume, its end).
+  double IdleSeconds() const override;
+
+ protected:
+
  private:
   void ApplyVolume();
 

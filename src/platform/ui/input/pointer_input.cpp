@@ -1,5 +1,6 @@
 #include "platform/ui/input/pointer_input.h"
 
+#include <limits>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -103,6 +104,10 @@ void PointerInput::OnDisable() {
   pending_.clear();
   ReleaseAll();
   if (CurrentSlot().Get() == this) CurrentSlot().Reset();
+}
+
+double PointerInput::IdleSeconds() const {
+  return keepsBaseLateUpdate() && pending_.empty() ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void PointerInput::Update() { ProcessPending(); }

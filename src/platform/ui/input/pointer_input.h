@@ -95,6 +95,12 @@ class PointerInput : public Component {
   void OnDisable() override;
   void Update() override;
 
+ public:
+  // Samples come in from the host's event pump, inside a frame.
+  double IdleSeconds() const override;
+
+ protected:
+
  private:
   struct Pointer {
     PointerEventData data;

@@ -1,5 +1,6 @@
 #include "platform/ui/layout/canvas.h"
 
+#include <limits>
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +38,13 @@ Rect Canvas::safeAreaInUnits() const {
 RectTransform* Canvas::rectTransform() const { return element() ? element()->GetComponent<RectTransform>() : nullptr; }
 
 void Canvas::Awake() { RectOf(element()); }
+
+double Canvas::IdleSeconds() const {
+  if (!keepsBaseUpdate()) return 0;
+  if (layoutEpoch_ != LayoutEpoch() || screenVersion_ != Screen::version()) return 0;
+  const RectTransform* root = rectTransform();
+  return root && LayoutPending(*root) ? 0.0 : std::numeric_limits<double>::infinity();
+}
 
 void Canvas::LateUpdate() { UpdateLayout(); }
 

@@ -64,6 +64,12 @@ class Canvas : public Component {
   void Awake() override;
   void LateUpdate() override;
 
+ public:
+  // A frame is due only when a layout pass would run.
+  double IdleSeconds() const override;
+
+ protected:
+
  private:
   uint64_t layoutEpoch_ = ~uint64_t{0};
   uint64_t screenVersion_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/ui/layout/layout.h"
 
+#include <limits>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -164,6 +165,10 @@ void LayoutGroup::OnEnable() {
 void LayoutGroup::OnDisable() { MarkLayoutChanged(element()); }
 void LayoutGroup::SetDirty() { MarkLayoutChanged(element()); }
 
+double LayoutGroup::IdleSeconds() const {
+  return keepsBaseUpdate() && SettingsHash() == settingsHash_ ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 void LayoutGroup::LateUpdate() {
   const uint64_t hash = SettingsHash();
   if (hash != settingsHash_) {
@@ -312,6 +317,11 @@ void ContentSizeFitter::OnEnable() {
   seenHorizontal_ = horizontalFit;
   seenVertical_ = verticalFit;
   MarkLayoutChanged(element());
+}
+
+double ContentSizeFitter::IdleSeconds() const {
+  const bool seen = seenHorizontal_ == horizontalFit && seenVertical_ == verticalFit;
+  return keepsBaseUpdate() && seen ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void ContentSizeFitter::LateUpdate() {

@@ -129,6 +129,8 @@ class LayoutGroup : public Component, public ILayoutElement {
   void SetLayout(int axis);
   // Marks the layout for the next pass.
   void SetDirty();
+  // A frame is due only when the settings changed since the last look.
+  double IdleSeconds() const override;
 
  protected:
   void OnEnable() override;
@@ -176,6 +178,7 @@ class ContentSizeFitter : public Component {
   FitMode verticalFit = FitMode::Unconstrained;
 
   void SetLayout(int axis);
+  double IdleSeconds() const override;
 
  protected:
   void OnEnable() override;

@@ -1,5 +1,6 @@
 #include "platform/ui/widgets/graphic.h"
 
+#include <limits>
 #include <algorithm>
 
 #include "platform/engine/element.h"
@@ -30,6 +31,10 @@ void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale)
   tintDuration_ = duration;
   tintElapsed_ = 0;
   tintUnscaled_ = ignoreTimeScale;
+}
+
+double Graphic::IdleSeconds() const {
+  return keepsBaseLateUpdate() && tintDuration_ <= 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void Graphic::Update() {

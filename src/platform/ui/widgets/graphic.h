@@ -57,6 +57,12 @@ class Graphic : public Component {
  protected:
   Graphic() = default;
   void Update() override;
+
+ public:
+  // A fading tint needs every frame; otherwise Update has nothing to do.
+  double IdleSeconds() const override;
+
+ protected:
   void OnEnable() override;
   void OnDisable() override;
   // colour × tint × group alpha.
