@@ -19,6 +19,7 @@
 #include "platform/ui/templates/template_library.h"
 #include "platform/ui/widgets/text.h"
 #include "app/shell/start_scene.h"
+#include "localization/localization_manager.h"
 
 #include "allocation_counter.h"
 #include "paired_measure.h"
@@ -154,6 +155,11 @@ void DrawLanding(benchmark::State& state, bool changed) {
   Engine engine;
   HeadlessDriver driver(engine);
   HeadlessScreen screen(1080, 2340);
+  // The app's string table, so the landing's texts are drawn as they are there.
+  LocalizationSources sources;
+  sources.database = std::shared_ptr<const StringDatabase>(&StringDatabase::BuiltIn(), [](const StringDatabase*) {});
+  sources.systemLanguage = platform::SystemLanguage::English;
+  engine.CreateElement("Localization")->AddComponent<LocalizationManager>(std::move(sources));
   Canvas* canvas = CreateCanvas("Canvas");
   if (!Library().Instantiate("screen_landing", canvas->element())) {
     state.SkipWithError("no landing template");
