@@ -1,5 +1,6 @@
 #include "platform/ui/gestures/gesture_library.h"
 
+#include <limits>
 #include <algorithm>
 
 #include "platform/engine/engine.h"
@@ -211,6 +212,10 @@ void GestureLibrary::OnDisable() {
   touches_.clear();
   for (const auto& g : gestures_) g->Reset();
   if (CurrentSlot().Get() == this) CurrentSlot().Reset();
+}
+
+double GestureLibrary::IdleSeconds() const {
+  return keepsBaseLateUpdate() && gestures_.empty() && inputSubscription_.active() ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void GestureLibrary::Update() {

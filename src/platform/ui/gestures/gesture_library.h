@@ -90,6 +90,12 @@ class GestureLibrary : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+
+ public:
+  // Without recognizers a tick has nothing to time.
+  double IdleSeconds() const override;
+
+ protected:
   void OnDestroy() override;
 
  private:

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <limits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/haptics/vibration.h"
 #include "platform/ui/layout/canvas.h"
@@ -307,6 +311,72 @@ TEST(DesktopHost, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
     host.Detach();
   }
   unsetenv("DISPLAY");
+}
+
+
+// Wakes nothing until another thread hands it something; then it needs the
+// frame that handles it, and notes when that frame came. The times live in
+// the test: quitting destroys the component.
+struct HandOverTimes {
+  std::atomic<bool> handed{false};
+  std::chrono::steady_clock::time_point handedAt;
+  std::chrono::steady_clock::time_point seenAt;
+};
+
+class HandOver : public Component {
+ public:
+  HandOverTimes* times = nullptr;
+  double IdleSeconds() const override {
+    return times->handed.load() ? 0.0 : std::numeric_limits<double>::infinity();
+  }
+
+ protected:
+  void Update() override {
+    if (!times->handed.load() || times->seenAt != std::chrono::steady_clock::time_point{}) return;
+    times->seenAt = std::chrono::steady_clock::now();
+    engine().Quit();
+  }
+};
+
+TEST(DesktopHost, AnIdleWindowSleepsUntilAnotherThreadWakesIt) {
+  if (!fs::exists(Xvfb::kPath)) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
+  KeepSystemLibrariesLoaded();
+  Xvfb xvfb;
+  std::string why;
+  ASSERT_TRUE(xvfb.Start(why)) << why;
+  Engine engine;
+  DesktopHostSettings settings;
+  settings.windowScale = 0.25f;
+  DesktopHost host(settings);
+  ASSERT_TRUE(host.Open());
+  Canvas* canvas = CreateCanvas("Canvas");
+  RectOf(CreateUiElement(canvas->element(), "Background"))->Stretch();
+  canvas->element()->AddComponent<Image>();
+  HandOverTimes times;
+  engine.CreateElement("HandOver")->AddComponent<HandOver>()->times = &times;
+
+  // Far past any frame time, and under the loop's one-second cap, so only
+  // the wake-up can end the wait in time.
+  constexpr auto kIdle = std::chrono::milliseconds(600);
+  std::thread worker([&] {
+    std::this_thread::sleep_for(kIdle);
+    times.handedAt = std::chrono::steady_clock::now();
+    times.handed.store(true);
+    WakeFrameThread();
+  });
+  const bool ran = host.Run(engine);
+  worker.join();
+  ASSERT_TRUE(ran);
+  const uint64_t frames = host.drawnFrames() + host.skippedFrames();
+  const double latencyMs =
+      std::chrono::duration<double, std::milli>(times.seenAt - times.handedAt).count();
+  std::printf("idle for %lld ms: %llu frames; the hand-over was handled after %.2f ms\n",
+              static_cast<long long>(kIdle.count()), static_cast<unsigned long long>(frames), latencyMs);
+  // Every frame time for 0.6 s would be 36 frames; the window draws its
+  // first frames and then sleeps.
+  EXPECT_LT(frames, 20u);
+  EXPECT_GT(latencyMs, 0);
+  EXPECT_LT(latencyMs, 500) << "handled at a timer, not at the wake-up";
 }
 
 }  // namespace
