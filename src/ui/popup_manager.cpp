@@ -147,6 +147,10 @@ void PopupManager::UpdateDisplayedScreen() {
     }
     screenTime_ = 0;
     SetFadeIn(true);
+  } else if (!currentScreen_) {
+    // Cleared at once (no screen, skipping the transition): the fade must
+    // still go, or the empty layer's background keeps dimming the screen.
+    SetFadeIn(false);
   }
   if (HasActiveFrame()) UnDisplayPopupStack(!currentScreen_);
 }

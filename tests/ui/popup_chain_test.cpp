@@ -37,6 +37,19 @@ TEST_F(PopupChainTest, TwoRequestsInOneFrameShowOnlyTheSecond) {
   EXPECT_EQ(Popups(layer)->shownScreen(), second);
 }
 
+// Clearing a layer at once leaves nothing on it: not the popup, and not
+// the layer's dimming background either.
+TEST_F(PopupChainTest, ClearingALayerAtOnceFadesItsBackgroundOut) {
+  UiLayer* layer = manager->appPopupLayer();
+  WeakRef<UiScreen> popup = PlainScreen("Shown");
+  manager->DisplayAppPopupScreen(popup.Get());
+  ASSERT_TRUE(Until([&] { return Visible(layer); }));
+  manager->DisplayAppPopupScreen(nullptr, 0, true);
+  driver.Step();
+  EXPECT_FALSE(popup);
+  EXPECT_TRUE(Until([&] { return Idle(layer); }));
+}
+
 struct TimeoutCase {
   const char* name;
   float timeout;
