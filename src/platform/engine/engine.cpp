@@ -97,12 +97,28 @@ bool Engine::Frame(double realDeltaSeconds) {
   return !quit_;
 }
 
-double Engine::SecondsToNextFrame() const {
-  if (quit_) return std::numeric_limits<double>::infinity();
+double Engine::SecondsToNextFrame() const { return NextFrameDeadline(nullptr); }
+
+std::vector<std::string> Engine::FrameDemands() const {
+  std::vector<std::string> who;
+  NextFrameDeadline(&who);
+  return who;
+}
+
+// With `who`, goes on past the first demand and names every one of them.
+double Engine::NextFrameDeadline(std::vector<std::string>* who) const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (quit_) return kNever;
+  double soonest = kNever;
+  auto demand = [&](const std::string& what) {
+    soonest = 0;
+    if (who) who->push_back(what);
+    return who == nullptr;  // stop at the first unless naming them all
+  };
   if (quitRequested_ || !pendingScene_.empty() || !pendingStart_.empty() || !destroyElements_.empty() ||
-      !destroyComponents_.empty())
-    return 0;
-  double soonest = std::numeric_limits<double>::infinity();
+      !destroyComponents_.empty()) {
+    if (demand("engine: starts, destructions, a scene load or a quit")) return 0;
+  }
   for (Component* c : registry_) {
     if (!c || !c->started_ || !c->activeAndEnabled_ || c->IsDestroying()) continue;
     double s = 0;
@@ -111,7 +127,10 @@ double Engine::SecondsToNextFrame() const {
     } catch (...) {
       s = 0;
     }
-    if (!(s > 0)) return 0;  // NaN too: unknown means the next frame
+    if (!(s > 0)) {  // NaN too: unknown means the next frame
+      if (demand(detail::Describe(c))) return 0;
+      continue;
+    }
     soonest = std::min(soonest, s);
   }
   for (const auto& state : routines_) {
@@ -123,8 +142,7 @@ double Engine::SecondsToNextFrame() const {
       case detail::WaitKind::Seconds:
         // Scaled time stands still at a zero time scale; the routine then
         // waits for whatever changes the scale, which is a frame of its own.
-        s = clock_.timeScale > 0 ? (state->until - clock_.time) / clock_.timeScale
-                                 : std::numeric_limits<double>::infinity();
+        s = clock_.timeScale > 0 ? (state->until - clock_.time) / clock_.timeScale : kNever;
         break;
       case detail::WaitKind::RealSeconds:
         s = state->until - clock_.realtimeSinceStartup;
@@ -132,9 +150,12 @@ double Engine::SecondsToNextFrame() const {
       case detail::WaitKind::None:
         continue;
       default:
-        return 0;  // a frame, a condition, the end of a frame
+        s = 0;  // a frame, a condition, the end of a frame
     }
-    if (!(s > 0)) return 0;
+    if (!(s > 0)) {
+      if (demand("routine of " + detail::Describe(owner))) return 0;
+      continue;
+    }
     soonest = std::min(soonest, s);
   }
   return soonest;

@@ -111,6 +111,9 @@ class Engine {
   // starts, destructions, scene loads, a quit); 0: the next frame, infinity:
   // nothing is due until an outside wake-up.
   double SecondsToNextFrame() const;
+  // What asks for the next frame, one line each (component type and
+  // element, routines, the engine's own work); for diagnostics.
+  std::vector<std::string> FrameDemands() const;
   // Between frames: moves the clock on by `realSeconds` in which no frame
   // ran because none was due, as if empty frames had run (scaled time
   // advances with the time scale, not capped by maximumDeltaTime).
@@ -170,6 +173,7 @@ class Engine {
  private:
   friend class Element;
   friend class Component;
+  double NextFrameDeadline(std::vector<std::string>* who) const;
   friend struct detail::RoutineState;
   friend void detail::SetWait(Routine::Handle, detail::WaitKind, double, std::function<bool()>);
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/engine/application.h"
@@ -238,7 +239,20 @@ bool DesktopHost::Run(Engine& engine) {
   // Between frames the thread waits for the next one that has something to
   // do, or for input or another thread's hand-over, which starts the next
   // frame at once.
-  driver.waitUntil = [](std::chrono::steady_clock::time_point next) {
+  // KX_FRAME_DEMANDS=1 logs, every few seconds, the frames run and what
+  // asked for the last of them: what keeps an idle screen awake.
+  const char* trace = std::getenv("KX_FRAME_DEMANDS");
+  const bool traceDemands = trace && *trace && std::string(trace) != "0";
+  double nextTrace = 0;
+  driver.waitUntil = [this, &engine, &driver, traceDemands, &nextTrace](std::chrono::steady_clock::time_point next) {
+    if (traceDemands && Time::realtimeSinceStartup() >= nextTrace) {
+      nextTrace = Time::realtimeSinceStartup() + 5;
+      std::string line = "[DesktopHost] frame demands - " + std::to_string(driver.framesRun()) + " frames, " +
+                         std::to_string(driver.idleWaits()) + " idle waits;";
+      if (IdleSeconds() <= 0) line += " the window;";
+      for (const std::string& who : engine.FrameDemands()) line += " " + who + ";";
+      log::Info(line);
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
   };
