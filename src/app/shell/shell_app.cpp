@@ -273,6 +273,8 @@ int RunShell(const ShellOptions& options) {
     }
   } else {
     RealTimeDriver driver(*engine);
+    // Without a window, nothing but the engine's own work wakes the loop.
+    driver.idleSleep = true;
     driver.Run();
   }
   // The controller hands its status over as it is destroyed, at the quit

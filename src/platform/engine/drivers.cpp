@@ -2,6 +2,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/engine/frame_wake.h"
+
 #include "platform/engine/headless_driver.h"
 #include "platform/engine/real_time_driver.h"
 
@@ -37,8 +39,32 @@ bool HeadlessDriver::RunUntil(const std::function<bool()>& condition, double rea
   }
 }
 
+void RealTimeDriver::Stop() {
+  stop_.store(true, std::memory_order_release);
+  Wake();
+}
+
+void RealTimeDriver::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(wakeLock_);
+    woken_ = true;
+  }
+  wakeSignal_.notify_one();
+}
+
+void RealTimeDriver::WaitUntil(std::chrono::steady_clock::time_point when) {
+  std::unique_lock<std::mutex> lock(wakeLock_);
+  wakeSignal_.wait_until(lock, when, [this] { return woken_; });
+  // A wake-up during the frame that follows makes the next wait return at once.
+  woken_ = false;
+}
+
 void RealTimeDriver::Run() {
   using Clock = std::chrono::steady_clock;
+  // Without a host's wait, the driver's own one is cut short by other
+  // threads' hand-overs.
+  const bool ownWait = !waitUntil;
+  if (ownWait && idleSleep) SetFrameWaker([this] { Wake(); });
   auto last = Clock::now();
   auto next = last;
   bool sleptIdle = false;
@@ -66,7 +92,7 @@ void RealTimeDriver::Run() {
       continue;
     }
     auto wakeAt = next;
-    if (idleSleep && waitUntil) {
+    if (idleSleep) {
       double idle = engine_.SecondsToNextFrame();
       if (idle > period && idleSeconds) idle = std::min(idle, idleSeconds());
       if (idle > period) {
@@ -76,10 +102,10 @@ void RealTimeDriver::Run() {
         sleptIdle = wakeAt > next;
       }
     }
-    if (waitUntil) {
-      waitUntil(wakeAt);
+    if (ownWait) {
+      WaitUntil(wakeAt);
     } else {
-      std::this_thread::sleep_until(wakeAt);
+      waitUntil(wakeAt);
     }
     if (sleptIdle) {
       ++idleWaits_;
@@ -87,6 +113,7 @@ void RealTimeDriver::Run() {
       next = std::max(next, Clock::now());
     }
   }
+  if (ownWait && idleSleep) SetFrameWaker(nullptr);
 }
 
 }  // namespace kx

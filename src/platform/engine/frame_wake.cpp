@@ -1,16 +1,21 @@
 #include "platform/engine/frame_wake.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace kx {
 namespace {
-std::atomic<void (*)()> g_waker{nullptr};
-}
+std::mutex g_lock;
+std::function<void()> g_waker;
+}  // namespace
 
 void WakeFrameThread() {
-  if (auto waker = g_waker.load(std::memory_order_acquire)) waker();
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_waker) g_waker();
 }
 
-void SetFrameWaker(void (*waker)()) { g_waker.store(waker, std::memory_order_release); }
+void SetFrameWaker(std::function<void()> waker) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_waker = std::move(waker);
+}
 
 }  // namespace kx

@@ -6,13 +6,19 @@
 // SecondsToNextFrame and the host's own idleSeconds) is followed by one wait
 // up to that deadline (at most maxIdleSeconds, so a source that forgot to
 // report costs latency, never a hang); the time slept moves the clock on as
-// empty frames would have. Only for a waitUntil that other threads and
-// input can cut short.
+// empty frames would have. The driver's own wait is cut short by
+// WakeFrameThread (installed while it runs); a host's waitUntil must be cut
+// short by other threads and input itself.
+//
+// Threading: Run on the thread that becomes the frame thread; Stop and Wake
+// from any thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "platform/engine/engine.h"
 
@@ -25,10 +31,13 @@ class RealTimeDriver {
   // Blocks on the calling thread, which becomes the frame thread.
   void Run();
   // From any thread: Run() returns after the current frame.
-  void Stop() { stop_.store(true, std::memory_order_release); }
+  void Stop();
+  // From any thread: ends the driver's own wait for the next frame.
+  void Wake();
 
   // How the thread waits for the next frame's start; it may return early
-  // (input arrived), which starts that frame at once. Sleeps by default.
+  // (input arrived), which starts that frame at once. By default the
+  // driver's own wait, which Wake ends.
   std::function<void(std::chrono::steady_clock::time_point)> waitUntil;
   bool idleSleep = false;
   double maxIdleSeconds = 1.0;
@@ -41,8 +50,13 @@ class RealTimeDriver {
   int64_t idleWaits() const { return idleWaits_; }
 
  private:
+  void WaitUntil(std::chrono::steady_clock::time_point when);
+
   Engine& engine_;
   std::atomic<bool> stop_{false};
+  std::mutex wakeLock_;
+  std::condition_variable wakeSignal_;
+  bool woken_ = false;
   int64_t framesRun_ = 0;
   int64_t idleWaits_ = 0;
 };

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/engine/headless_driver.h"
+#include "platform/engine/real_time_driver.h"
 #include "platform/engine/time.h"
 
 namespace kx {
@@ -94,6 +99,75 @@ TEST(IdleDeadlineTest, TimeSkippedIdleKeepsWaitsOnTime) {
   driver.Step();
   EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
   EXPECT_FALSE(h.running());
+}
+
+// Quits at the first frame after another thread raised its flag; idle until
+// then, so only a wake-up can bring that frame.
+class Mailbox : public Component {
+ public:
+  std::atomic<bool> posted{false};
+  int frames = 0;
+  double IdleSeconds() const override { return posted.load() ? 0 : kNever; }
+
+ protected:
+  void Update() override {
+    ++frames;
+    if (posted.load()) engine().Quit();
+  }
+};
+
+// Notes the scaled time 0.2 s after its start.
+class Timer : public Component {
+ public:
+  double firedAt = -1;
+
+ protected:
+  void Start() override { StartRoutine(Fire()); }
+  Routine Fire() {
+    co_await WaitSeconds(0.2);
+    firedAt = Time::time();
+  }
+};
+
+TEST(IdleDeadlineTest, RealTimeDriverSleepsUntilWokenOrDue) {
+  Engine engine;
+  Mailbox* box = engine.CreateElement("box")->AddComponent<Mailbox>();
+  Timer* timer = engine.CreateElement("timer")->AddComponent<Timer>();
+  RealTimeDriver driver(engine);
+  driver.idleSleep = true;
+  // Longer than any test may take: without the wake-up the run would hang.
+  driver.maxIdleSeconds = 600;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    box->posted.store(true);
+    WakeFrameThread();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  driver.Run();
+  poster.join();
+  const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(timer->firedAt, 0.2) << "the timer's wait ran out during an idle sleep";
+  EXPECT_LT(ran, 60) << "the wake-up ended the idle wait";
+  // A frame at the start, the timer's, the mailbox's, and a few around them;
+  // at 60 frames a second the 0.4 s would have been about 24.
+  EXPECT_LT(box->frames, 12);
+  EXPECT_GT(driver.idleWaits(), 0);
+}
+
+TEST(IdleDeadlineTest, StopEndsAnIdleWait) {
+  Engine engine;
+  engine.CreateElement("idle")->AddComponent<Plain>();
+  RealTimeDriver driver(engine);
+  driver.idleSleep = true;
+  driver.maxIdleSeconds = 600;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    driver.Stop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  driver.Run();
+  stopper.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60);
 }
 
 }  // namespace
