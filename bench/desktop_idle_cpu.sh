@@ -40,17 +40,34 @@ console_url() {
   echo "http://127.0.0.1:$port"
 }
 
-# Prints the CPU seconds per minute of one binary (and its arguments).
+# Frames per second between the first and the last "frame demands" line of
+# an app's log after line $2 (the app logs one every 5 s or so with
+# KX_FRAME_DEMANDS=1), and what asked for the last frame.
+wakeups() {
+  tail -n +"$(($2 + 1))" "$1" | grep 'frame demands' | awk '
+    { split($1, t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]; f = $7 + 0
+      if (n++ == 0) { s0 = s; f0 = f } s1 = s; f1 = f }
+    END { if (n > 1 && s1 > s0) printf "%.1f", (f1 - f0) / (s1 - s0); else printf "?" }'
+}
+still_awake() {
+  grep 'frame demands' "$1" | tail -n 1 | sed 's/^[^;]*;//' | tr ';' '\n' | sed "s/ on '.*//; s/^ *//" |
+    grep -v '^$' | sort | uniq -c | sort -rn | awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }'
+}
+
+# Prints the CPU seconds per minute of one binary (and its arguments); its
+# log goes to $workdir/app.log.
 measure() {
   local app
-  DISPLAY="$display" SDL_AUDIODRIVER=dummy "$@" > /dev/null 2>&1 &
+  DISPLAY="$display" SDL_AUDIODRIVER=dummy KX_FRAME_DEMANDS=1 "$@" > "$workdir/app.log" 2>&1 &
   app=$!
   sleep "$settle"
   if ! kill -0 "$app" 2> /dev/null; then
     echo "the app ended before the measure" >&2
     return 1
   fi
-  local before after
+  local before after mark
+  mark=$(wc -l < "$workdir/app.log")
+  echo "$mark" > "$workdir/mark"
   before=$(cpu_ticks "$app")
   sleep "$seconds"
   after=$(cpu_ticks "$app")
@@ -82,6 +99,11 @@ measure_screen() {
       cpu=$(measure "$b")
     fi
     report "$(basename "$b") (idle $screen)" "$cpu"
+    printf '%-40s %8s frames/s' "" "$(wakeups "$workdir/app.log" "$(cat "$workdir/mark")")"
+    local awake
+    awake=$(still_awake "$workdir/app.log")
+    [ -n "$awake" ] && printf '  (asking for frames: %s)' "$awake"
+    printf '\n'
     figures+=("$cpu")
   done
   if [ "${#figures[@]}" -eq 2 ]; then
