@@ -5,7 +5,10 @@
 # the same on a swipe pad, with the app connected to the console emulator
 # (bench/swipe_pad_idle.json shows the pad and keeps the session open).
 # Prints CPU seconds per minute and the share of one core; with a second
-# binary (an older build) it prints both and their ratio from the same run.
+# binary (an older build) it prints both and their ratio from the same run,
+# and always the same binary woken every frame time, for the idle sleep's
+# own share. Each run also prints its frames per second and, when it does
+# not sleep, what asks for frames (KX_FRAME_DEMANDS).
 #
 #   bench/desktop_idle_cpu.sh [SECONDS] [BINARY] [OTHER_BINARY]
 set -euo pipefail
@@ -77,38 +80,46 @@ measure() {
 }
 
 report() {
-  printf '%-40s %8.3f CPU s/min  %6.2f %% of a core\n' "$1" "$2" "$(awk -v c="$2" 'BEGIN { print c / 60 * 100 }')"
+  printf '%-58s %8.3f CPU s/min  %6.2f %% of a core\n' "$1" "$2" "$(awk -v c="$2" 'BEGIN { print c / 60 * 100 }')"
 }
 
-# One screen for every binary: its figures, then the ratio of the first two.
-# On the swipe pad each binary gets a console of its own.
+# One screen, three ways: the binary as it runs (sleeping while nothing is
+# due), the same binary woken every frame time (--idle-wake-seconds 0), and
+# the other binary if given; each run's figures, then the ratios to the first.
+# On the swipe pad each run gets a console of its own.
 measure_screen() {
   local screen=$1
-  local figures=()
-  for b in "$binary" ${other:+"$other"}; do
-    local cpu
+  local figures=() labels=()
+  local runs=("$binary" "$binary --idle-wake-seconds 0")
+  [ -n "$other" ] && runs+=("$other")
+  for run in "${runs[@]}"; do
+    local cpu label
+    read -r -a command <<< "$run"
+    label="$(basename "${command[0]}")${command[1]:+ ${command[*]:1}}"
     if [ "$screen" = "swipe pad" ]; then
       "$emulator" --port 0 --no-discovery --scenario bench/swipe_pad_idle.json > "$workdir/console.log" 2>&1 &
       local console=$!
       local url
       url=$(console_url)
-      cpu=$(measure "$b" --connect "$url" --protocol v1.kx.controller.discovery)
+      cpu=$(measure "${command[@]}" --connect "$url" --protocol v1.kx.controller.discovery)
       kill "$console" 2> /dev/null || true
       wait "$console" 2> /dev/null || true
     else
-      cpu=$(measure "$b")
+      cpu=$(measure "${command[@]}")
     fi
-    report "$(basename "$b") (idle $screen)" "$cpu"
-    printf '%-40s %8s frames/s' "" "$(wakeups "$workdir/app.log" "$(cat "$workdir/mark")")"
+    report "$label (idle $screen)" "$cpu"
+    printf '%-58s %8s frames/s' "" "$(wakeups "$workdir/app.log" "$(cat "$workdir/mark")")"
     local awake
     awake=$(still_awake "$workdir/app.log")
     [ -n "$awake" ] && printf '  (asking for frames: %s)' "$awake"
     printf '\n'
     figures+=("$cpu")
+    labels+=("$label")
   done
-  if [ "${#figures[@]}" -eq 2 ]; then
-    awk -v a="${figures[0]}" -v b="${figures[1]}" 'BEGIN { if (b > 0) printf "ratio %.3f\n", a / b }'
-  fi
+  for i in $(seq 1 $((${#figures[@]} - 1))); do
+    awk -v a="${figures[0]}" -v b="${figures[$i]}" -v l="${labels[$i]}" \
+      'BEGIN { if (b > 0) printf "ratio to %s: %.3f\n", l, a / b }'
+  done
 }
 
 measure_screen landing

@@ -65,7 +65,7 @@ const std::set<std::string>& ValueOptions() {
       "--connect", "--protocol",  "--pin-cert", "--motion",  "--for",           "--pairing-code",
       "--service-url", "--lang",  "--gallery",  "--screenshot", "--after",       "--discovery-port",
       "--discovery-local-port", "--window-scale", "--safe-area", "--dpi", "--script", "--network",
-      "--opened-by-notification", "--discovery-seconds",
+      "--opened-by-notification", "--discovery-seconds", "--idle-wake-seconds",
   };
   return options;
 }
@@ -224,6 +224,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& rawArgs) {
         return fail("--discovery-seconds wants a number of seconds from 0.5 to 60, not \"" + v + "\"");
       }
       o.discoveryRoundSeconds = seconds;
+    } else if (a == "--idle-wake-seconds") {
+      double seconds = 0;
+      if (!ParseSeconds(v, seconds) || seconds < 0 || seconds > 3600) {
+        return fail("--idle-wake-seconds wants a number of seconds from 0 to 3600, not \"" + v + "\"");
+      }
+      o.desktop.idleWakeSeconds = seconds;
     } else if (a == "--service-url") {
       if (!IsServiceUrl(v)) return fail("--service-url wants http://HOST[:PORT][/PATH] or https://..., not \"" + v + "\"");
       o.serviceUrl = v;
@@ -326,6 +332,8 @@ an explicit URL reaches further.
                              with --headless: a PNG of the screen at that time
   --script FILE              play the player's script FILE (below), then end
                              the run; in the window a person can join in
+  --idle-wake-seconds S      the longest the frame loop sleeps while nothing
+                             is due (1; 0: a frame every frame time)
   --window-scale F, --safe-area T,B,L,R, --dpi F, --controller-accelerometer
                              the desktop window
   --help                     this text

@@ -274,7 +274,8 @@ int RunShell(const ShellOptions& options) {
   } else {
     RealTimeDriver driver(*engine);
     // Without a window, nothing but the engine's own work wakes the loop.
-    driver.idleSleep = true;
+    driver.idleSleep = options.desktop.idleWakeSeconds > 0;
+    driver.maxIdleSeconds = options.desktop.idleWakeSeconds;
     driver.Run();
   }
   // The controller hands its status over as it is destroyed, at the quit

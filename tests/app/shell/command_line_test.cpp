@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const ShellOptions& o) { EXPECT_TRUE(o.galleryAllLanguages); }},
         GoodLine{"--headless --script s.txt", [](const ShellOptions& o) { EXPECT_EQ(o.scriptFile, "s.txt"); }},
         GoodLine{"--discovery-seconds 1.5", [](const ShellOptions& o) { EXPECT_DOUBLE_EQ(o.discoveryRoundSeconds, 1.5); }},
+        GoodLine{"--idle-wake-seconds 0", [](const ShellOptions& o) { EXPECT_DOUBLE_EQ(o.desktop.idleWakeSeconds, 0); }},
+        GoodLine{"--idle-wake-seconds 120", [](const ShellOptions& o) { EXPECT_DOUBLE_EQ(o.desktop.idleWakeSeconds, 120); }},
         // In the window a script plays beside the person at the mouse.
         GoodLine{"--script s.txt", [](const ShellOptions& o) {
                    EXPECT_EQ(o.scriptFile, "s.txt");
@@ -170,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"--real-time", "--real-time goes with --headless"},
                       BadLine{"--discovery-seconds 0.1", "--discovery-seconds wants"},
                       BadLine{"--discovery-seconds soon", "--discovery-seconds wants"},
+                      BadLine{"--idle-wake-seconds -1", "--idle-wake-seconds wants"},
                       BadLine{"--headless --script", "--script needs a value"},
                       BadLine{"--headless --gallery /tmp/g --script s.txt", "--gallery runs on its own"},
                       BadLine{"--window-scale 0", "--window-scale"}));

@@ -256,7 +256,8 @@ bool DesktopHost::Run(Engine& engine) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (left.count() > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
   };
-  driver.idleSleep = g_wakeEvent.load(std::memory_order_acquire) != 0;
+  driver.idleSleep = g_wakeEvent.load(std::memory_order_acquire) != 0 && settings_.idleWakeSeconds > 0;
+  driver.maxIdleSeconds = settings_.idleWakeSeconds;
   driver.idleSeconds = [this] { return IdleSeconds(); };
   SetFrameWaker(&PushWakeEvent);
   driver.Run();

@@ -74,6 +74,10 @@ struct DesktopHostSettings {
   // attached (installed with SetAccelerometer on Attach).
   bool controllerAccelerometer = false;
   Color clearColor = Color::Bytes(0, 0, 0);
+  // The longest the frame loop sleeps while nothing is due (input and other
+  // threads' hand-overs wake it sooner); 0: a frame every frame time. The
+  // headless real-time loop takes it too.
+  double idleWakeSeconds = 1.0;
 };
 
 // Reads the desktop options out of a command line, leaving the rest:
