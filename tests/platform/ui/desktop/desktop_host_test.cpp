@@ -2,10 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,8 +31,8 @@
 #include "platform/ui/widgets/text.h"
 #include "platform/ui/templates/theme.h"
 #include "testing/build_paths.h"
+#include "testing/xvfb.h"
 
-extern char** environ;
 
 // D-Bus, which SDL's X11 video loads, keeps a buffer that it frees only in
 // dbus_shutdown, which SDL does not call: not ours to fix, and not a leak
@@ -47,6 +43,7 @@ namespace kx::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using kx::testing::Xvfb;
 
 TEST(DesktopArguments, ReadTheirOptionsAndLeaveTheRest) {
   struct Case {
@@ -89,74 +86,6 @@ TEST(DesktopArguments, ReadTheirOptionsAndLeaveTheRest) {
   EXPECT_FLOAT_EQ(s.dpi, 400);
 }
 
-// A private X server for the test: DISPLAY pointed at it for SDL in this
-// process, and the server killed at the end.
-class Xvfb {
- public:
-  static constexpr const char* kPath = "/usr/bin/Xvfb";
-
-  // Xvfb picks a free display number itself (-displayfd) and writes it to
-  // the pipe once it accepts connections, so parallel runs and other X
-  // servers on the machine never collide with it.
-  bool Start(std::string& why) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why = "no pipe for Xvfb";
-      return false;
-    }
-    std::string writeEnd = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>(kPath),    const_cast<char*>("-displayfd"), writeEnd.data(),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),      nullptr};
-    // The server goes with the test process even when that one crashes or
-    // is killed, so a failed run leaves no X server behind.
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(1);
-      close(fds[0]);
-      execve(kPath, argv, environ);
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      why = "Xvfb did not start";
-      pid_ = -1;
-      return false;
-    }
-    // A loaded machine may take a while to bring the server up.
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && poll(&wait, 1, 100) >= 0) {
-      if (!(wait.revents & (POLLIN | POLLHUP))) continue;
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      why = "Xvfb gave no display number in 30 s";
-      return false;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // SDL unloads D-Bus and the GL driver when its video stops, and those
 // libraries leave a few blocks behind; once unloaded, the leak checker can
 // neither see the blocks' owners nor name them. Keeping them loaded for the
@@ -193,7 +122,7 @@ SDL_Event KeyEvent(SDL_Window* window, Uint32 type, SDL_Keycode key) {
 }
 
 TEST(DesktopHost, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
-  if (!fs::exists(Xvfb::kPath)) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
+  if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
   KeepSystemLibrariesLoaded();
   Xvfb xvfb;
   std::string why;
@@ -339,7 +268,7 @@ class HandOver : public Component {
 };
 
 TEST(DesktopHost, AnIdleWindowSleepsUntilAnotherThreadWakesIt) {
-  if (!fs::exists(Xvfb::kPath)) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
+  if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
   KeepSystemLibrariesLoaded();
   Xvfb xvfb;
   std::string why;
