@@ -446,7 +446,10 @@ void DesktopHost::StepSyntheticSwipe() {
 bool DesktopHost::pulsing() const { return Time::realtimeSinceStartup() < pulseUntil_; }
 
 double DesktopHost::IdleSeconds() {
-  if (!renderer_ || redrawWindow_ || pulseShown_ || pulsing() || swipe_.active || ui_.NeedsDraw(renderer_)) return 0;
+  // A key held at the end of its swipe keeps the finger down with nothing
+  // to move until the key comes up, which is an event of its own.
+  const bool swiping = swipe_.active && !(swipe_.held && swipe_.step > swipe_.steps);
+  if (!renderer_ || redrawWindow_ || pulseShown_ || pulsing() || swiping || ui_.NeedsDraw(renderer_)) return 0;
   return std::numeric_limits<double>::infinity();
 }
 
