@@ -102,55 +102,61 @@ TEST(IdleDeadlineTest, TimeSkippedIdleKeepsWaitsOnTime) {
 }
 
 // Quits at the first frame after another thread raised its flag; idle until
-// then, so only a wake-up can bring that frame.
+// then, so only a wake-up can bring that frame. What it sees stays with the
+// test, as the quit destroys it.
 class Mailbox : public Component {
  public:
-  std::atomic<bool> posted{false};
-  int frames = 0;
-  double IdleSeconds() const override { return posted.load() ? 0 : kNever; }
+  std::atomic<bool>* posted = nullptr;
+  int* frames = nullptr;
+  double IdleSeconds() const override { return posted->load() ? 0 : kNever; }
 
  protected:
   void Update() override {
-    ++frames;
-    if (posted.load()) engine().Quit();
+    ++*frames;
+    if (posted->load()) engine().Quit();
   }
 };
 
 // Notes the scaled time 0.2 s after its start.
 class Timer : public Component {
  public:
-  double firedAt = -1;
+  double* firedAt = nullptr;
 
  protected:
   void Start() override { StartRoutine(Fire()); }
   Routine Fire() {
     co_await WaitSeconds(0.2);
-    firedAt = Time::time();
+    *firedAt = Time::time();
   }
 };
 
 TEST(IdleDeadlineTest, RealTimeDriverSleepsUntilWokenOrDue) {
   Engine engine;
+  std::atomic<bool> posted{false};
+  int frames = 0;
+  double firedAt = -1;
   Mailbox* box = engine.CreateElement("box")->AddComponent<Mailbox>();
-  Timer* timer = engine.CreateElement("timer")->AddComponent<Timer>();
+  box->posted = &posted;
+  box->frames = &frames;
+  engine.CreateElement("timer")->AddComponent<Timer>()->firedAt = &firedAt;
   RealTimeDriver driver(engine);
   driver.idleSleep = true;
   // Longer than any test may take: without the wake-up the run would hang.
   driver.maxIdleSeconds = 600;
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    box->posted.store(true);
+    posted.store(true);
     WakeFrameThread();
   });
   const auto start = std::chrono::steady_clock::now();
   driver.Run();
   poster.join();
   const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(timer->firedAt, 0.2) << "the timer's wait ran out during an idle sleep";
+  EXPECT_GE(firedAt, 0.2) << "the timer's wait ran out during an idle sleep";
   EXPECT_LT(ran, 60) << "the wake-up ended the idle wait";
   // A frame at the start, the timer's, the mailbox's, and a few around them;
   // at 60 frames a second the 0.4 s would have been about 24.
-  EXPECT_LT(box->frames, 12);
+  EXPECT_LT(frames, 12);
   EXPECT_GT(driver.idleWaits(), 0);
 }
 
