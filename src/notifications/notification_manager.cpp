@@ -2,6 +2,7 @@
 
 #include <any>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 #include "notifications/notification_statistics_hooks.h"
@@ -10,6 +11,7 @@
 #include "online/http/http_text.h"
 #include "online/http/rilo_facade.h"
 #include "online/mobile_toolkit/crvmobile_toolkit.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/locale/locale_info.h"
 #include "platform/locale/time_zone.h"
 #include "platform/log/log.h"
@@ -43,11 +45,16 @@ void NotificationManager::Awake() {
   _dependencyCheck = push::DesktopPushPlugin::CheckAndFixDependenciesAsync([ready](bool available, std::string status) {
     if (available) {
       ready->store(true);
+      WakeFrameThread();
       log::Info("NotificationManager : Push service package initialized");
     } else {
       log::Error("NotificationManager : Could not resolve all push service dependencies: " + status);
     }
   });
+}
+
+double NotificationManager::IdleSeconds() const {
+  return _pushServiceReady.load() && !_pushNotificationsInitialized ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void NotificationManager::Update() {

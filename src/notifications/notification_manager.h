@@ -9,7 +9,8 @@
 // id, language or time zone cannot change the query.
 //
 // A component of the start scene, one per run. Frame thread only, except
-// the dependency answer, which arrives on a worker and only sets a flag.
+// the dependency answer, which arrives on a worker, only sets a flag and
+// wakes the frame loop.
 #pragma once
 
 #include <atomic>
@@ -70,6 +71,9 @@ class NotificationManager : public Component {
   bool pushServiceReady() const { return _pushServiceReady.load(); }
   bool pushNotificationsInitialized() const { return _pushNotificationsInitialized; }
   push::NotificationsManager* notificationsManager() const { return _notificationsManager.get(); }
+
+  // Needs a frame only to start the push library once the answer came.
+  double IdleSeconds() const override;
 
  protected:
   void Awake() override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
+#include "resources/frame_wake_counter.h"
 #include "service_emulator/service_emulator.h"
 #include "testing/temp_dir.h"
 
@@ -64,6 +66,32 @@ class NotificationManagerTest : public ::testing::Test {
   MainThreadDispatcher* dispatcher = MainThreadDispatcher::EnsureCreated(engine);
   log::LogCapture logs;
 };
+
+// The dependency answer comes on a worker: it wakes the loop, and the
+// manager needs exactly the frame that starts the push library.
+TEST_F(NotificationManagerTest, TheDependencyAnswerWakesTheLoopForOneFrame) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  for (bool available : {false, true}) {
+    SCOPED_TRACE(available ? "available" : "missing");
+    push::DesktopPushPlugin::Settings().dependenciesAvailable = available;
+    ::kx::testing::FrameWakeCounter wakes;
+    NotificationManager* manager = Make();
+    ASSERT_TRUE(wakes.WaitFor([&] {
+      return manager->pushServiceReady() || logs.Contains("Could not resolve all push service dependencies");
+    }));
+    if (available) {
+      EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+      EXPECT_EQ(manager->IdleSeconds(), 0) << "the push library waits to be started";
+    } else {
+      EXPECT_EQ(manager->IdleSeconds(), kNever);
+    }
+    driver.Step();
+    EXPECT_EQ(manager->pushNotificationsInitialized(), available);
+    EXPECT_EQ(manager->IdleSeconds(), kNever);
+    Element::Destroy(manager->element());
+    driver.Step();
+  }
+}
 
 TEST_F(NotificationManagerTest, RegistersTheTokenWithEveryValueEncoded) {
   Make(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "media/video/fullscreen_video_container.h"
 #include "media/video/video_time_text.h"
@@ -298,19 +299,47 @@ void VideoWidget::Fade(ui::CanvasGroup* group, bool shown, float step) const {
   group->blocksRaycasts = group->alpha > 0;
 }
 
-void VideoWidget::SlideInfo(float step) {
+std::optional<float> VideoWidget::InfoTarget() const {
   ui::RectTransform* info = infoContainer.Get();
   auto* own = GetComponent<ui::RectTransform>();
-  if (!info || !own) return;
-  float target = 0;
-  if (detailsVisible) {
-    target = own->size().y - info->size().y;
-  } else if (videoLoaded && !error) {
-    target = bottomBar ? bottomBar->size().y : 0;
-  }
+  if (!info || !own) return std::nullopt;
+  if (detailsVisible) return own->size().y - info->size().y;
+  if (videoLoaded && !error) return bottomBar ? bottomBar->size().y : 0;
+  return 0.0f;
+}
+
+void VideoWidget::SlideInfo(float step) {
+  const std::optional<float> target = InfoTarget();
+  if (!target) return;
+  ui::RectTransform* info = infoContainer.Get();
   const float y = info->anchoredPosition().y;
-  const float move = own->size().y * step;
-  info->SetAnchoredPositionY(std::abs(target - y) <= move ? target : y + (target > y ? move : -move));
+  const float move = GetComponent<ui::RectTransform>()->size().y * step;
+  info->SetAnchoredPositionY(std::abs(*target - y) <= move ? *target : y + (*target > y ? move : -move));
+}
+
+std::array<VideoWidget::FadeTarget, 6> VideoWidget::FadeTargets() const {
+  return {{{loadingGroup.Get(), buffering},
+           {errorGroup.Get(), error},
+           {bottomBarGroup.Get(), videoLoaded},
+           {controlsGroup.Get(), overlayVisible && !detailsVisible && !error},
+           {extraGroup.Get(), overlayVisible},
+           {detailsGroup.Get(), detailsVisible}}};
+}
+
+// Whether the fades and the slide have arrived: a panel without height
+// cannot move, so it has arrived too.
+bool VideoWidget::Settled() const {
+  for (const FadeTarget& fade : FadeTargets()) {
+    if (fade.group && fade.group->alpha != (fade.shown ? 1.0f : 0.0f)) return false;
+  }
+  const std::optional<float> target = InfoTarget();
+  if (!target) return true;
+  return infoContainer->anchoredPosition().y == *target || GetComponent<ui::RectTransform>()->size().y <= 0;
+}
+
+double VideoWidget::IdleSeconds() const {
+  if (videoLoaded || playing || buffering || _player->IsLoaded()) return 0;
+  return Settled() ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void VideoWidget::Start() { BindParts(); }
@@ -323,12 +352,7 @@ void VideoWidget::Update() {
     if (ui::CanvasGroup* extra = extraGroup.Get()) extra->interactable = false;
   }
   const float step = static_cast<float>(Time::deltaTime() / FadeDuration);
-  Fade(loadingGroup.Get(), buffering, step);
-  Fade(errorGroup.Get(), error, step);
-  Fade(bottomBarGroup.Get(), videoLoaded, step);
-  Fade(controlsGroup.Get(), overlayVisible && !detailsVisible && !error, step);
-  Fade(extraGroup.Get(), overlayVisible, step);
-  Fade(detailsGroup.Get(), detailsVisible, step);
+  for (const FadeTarget& fade : FadeTargets()) Fade(fade.group, fade.shown, step);
   SlideInfo(step);
   if (_player->IsPlaying()) UpdatePosition();
 }

@@ -11,6 +11,7 @@
 // by the template. Frame thread only.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,11 @@ class VideoWidget : public Component {
   const std::optional<VideoDescriptor>& descriptor() const { return _descriptor; }
   video::IVideoPlayer& player() { return *_player; }
 
+  // A loaded video needs every frame (its pictures, position and events
+  // come through Tick); without one, only fades and the info slide still
+  // on their way do.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void Start() override;
@@ -106,8 +112,16 @@ class VideoWidget : public Component {
   void UpdatePosition();
   void ShowPreview(bool shown);
   void ResetGroups();
+  struct FadeTarget {
+    ui::CanvasGroup* group;
+    bool shown;
+  };
+  std::array<FadeTarget, 6> FadeTargets() const;
   void Fade(ui::CanvasGroup* group, bool shown, float step) const;
+  // Where the info panel is headed (its y), or none without the parts.
+  std::optional<float> InfoTarget() const;
   void SlideInfo(float step);
+  bool Settled() const;
   static void Select(IconList* icons, const char* name);
   void NoteInteraction();
 

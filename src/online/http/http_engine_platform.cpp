@@ -9,6 +9,7 @@
 #include "app/core/global_routine_host.h"
 #include "online/http/curl_support.h"
 #include "online/http/http_text.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/log/log.h"
 
 namespace kx {
@@ -74,6 +75,8 @@ void RunTransfer(std::shared_ptr<HttpEngine_Platform::Job> job) {
   job->code = curl_easy_perform(job->easy);
   curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &job->status);
   job->done.store(true);
+  // The answer is handled at once even when the frame loop sleeps.
+  WakeFrameThread();
 }
 
 Routine Await(std::shared_ptr<HttpEngine_Platform::Job> job, Promise<HttpResponse> promise) {

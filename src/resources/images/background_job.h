@@ -1,7 +1,7 @@
 // One piece of blocking work (a file read, a decode, a file write) on a
 // thread of its own, with the flag a frame-thread routine polls once per
-// frame. Whatever the work writes must be read only after Done() returned
-// true. The destructor waits for the work, so an owner being destroyed
+// frame; its end wakes the frame loop. Whatever the work writes must be
+// read only after Done() returned true. The destructor waits for the work, so an owner being destroyed
 // mid-load leaves no thread behind.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 #include <utility>
+
+#include "platform/engine/frame_wake.h"
 
 namespace kx::ResourceLoading {
 
@@ -25,6 +27,7 @@ class BackgroundJob {
     thread_ = std::thread([this, work = std::move(work)] {
       work();
       done_.store(true, std::memory_order_release);
+      WakeFrameThread();
     });
   }
   bool Done() const { return done_.load(std::memory_order_acquire); }

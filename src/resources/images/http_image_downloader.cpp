@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "online/http/curl_support.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/log/log.h"
 #include "platform/ui/render/image_codec.h"
 
@@ -79,7 +80,7 @@ void HttpImageDownloader::Run() {
   CURL* easy = curl_easy_init();
   if (!easy) {
     error_ = "Cannot start the download";
-    done_.store(true, std::memory_order_release);
+    Finish();
     return;
   }
   char errorText[CURL_ERROR_SIZE] = {};
@@ -128,7 +129,13 @@ void HttpImageDownloader::Run() {
       error_ = "Cannot decode the image: " + decodeError;
     }
   }
+  Finish();
+}
+
+void HttpImageDownloader::Finish() {
   done_.store(true, std::memory_order_release);
+  // The picture shows at once even when the frame loop sleeps.
+  WakeFrameThread();
 }
 
 }  // namespace kx::ResourceLoading

@@ -1,6 +1,7 @@
 // HttpImageDownloader: one GET of a picture (JPEG or PNG), decoded to a
 // texture. The transfer and the decoding run on a thread of their own from
-// construction on; the frame thread polls IsDone(). When the URL names the
+// construction on; the frame thread polls IsDone(), and the end wakes the
+// frame loop. When the URL names the
 // connected console's host, the console's certificate is pinned.
 #pragma once
 
@@ -41,6 +42,7 @@ class HttpImageDownloader {
 
  private:
   void Run();
+  void Finish();
   static size_t OnData(char* data, size_t size, size_t count, void* self);
   static int OnProgress(void* self, long long, long long, long long, long long);
 

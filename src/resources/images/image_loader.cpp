@@ -1,6 +1,7 @@
 #include "resources/images/image_loader.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/engine/element.h"
@@ -76,10 +77,19 @@ void ImageLoader::OnImageLoadedCb(const ResourcePtr& resource) {
   }
 }
 
-void ImageLoader::TryShowReceivedTexture() {
+double ImageLoader::IdleSeconds() const {
+  return ReadyView() ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
+ui::RawImage* ImageLoader::ReadyView() const {
   ui::RawImage* image = imageComponent.Get();
-  if (!receivedTexture || !image) return;
-  if (image->rectTransform()->rect().width <= 0.01f) return;
+  if (!receivedTexture || !image) return nullptr;
+  return image->rectTransform()->rect().width > 0.01f ? image : nullptr;
+}
+
+void ImageLoader::TryShowReceivedTexture() {
+  ui::RawImage* image = ReadyView();
+  if (!image) return;
   ui::TexturePtr texture = std::move(receivedTexture);
   image->SetTexture(texture);
   Fit(*texture);

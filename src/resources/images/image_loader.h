@@ -40,6 +40,11 @@ class ImageLoader : public Component {
   // inactive only remembers it for the next activation.
   void SetImageUrl(std::string url);
 
+  // Only a received texture waiting to be shown needs a frame, and only
+  // once its view has a width (asked between frames, so a width the last
+  // frame's layout gave counts).
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -51,6 +56,8 @@ class ImageLoader : public Component {
   void Unload();
   void OnImageLoadedCb(const ResourcePtr& resource);
   void TryShowReceivedTexture();
+  // The view a received texture can be shown in now, or null.
+  ui::RawImage* ReadyView() const;
   void Fit(const ui::Texture& texture);
   void ShowFeedback(bool shown);
 

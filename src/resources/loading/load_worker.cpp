@@ -1,5 +1,6 @@
 #include "resources/loading/load_worker.h"
 
+#include <limits>
 #include <utility>
 
 #include "platform/log/log.h"
@@ -36,6 +37,10 @@ void LoadWorker::Clear() {
   resource_.reset();
   resourceServer_.reset();
   startTrigger_ = false;
+}
+
+double LoadWorker::IdleSeconds() const {
+  return startTrigger_ ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void LoadWorker::Update() {

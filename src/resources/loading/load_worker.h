@@ -31,6 +31,10 @@ class LoadWorker : public Component {
   // Stops the routine if it still runs and forgets the load.
   void Clear();
 
+  // Only the hand-over needs a frame of its own; the routine then reports
+  // its waits itself.
+  double IdleSeconds() const override;
+
  protected:
   void Update() override;
   void OnDestroy() override;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
 #include "platform/engine/element.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
 #include "resources/loading/cache_folder_cleaner.h"
@@ -48,6 +50,8 @@ void Manager::StartCacheFolderCleaning() {
   cacheCleaner_ = std::thread([this, folder, now] {
     CleanCacheFolder(folder, now);
     cacheCleaned_.store(true, std::memory_order_release);
+    // Loads held for the cleaning start at once, not at the next timer.
+    WakeFrameThread();
   });
 }
 
@@ -108,6 +112,15 @@ void Manager::QueueOperation(const ResourcePtr& resource, const OnResourceLoaded
   op.resource = resource;
   op.callbacks.Add(callback);
   pendingOps_.push_back(std::move(op));
+}
+
+double Manager::IdleSeconds() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!IsInUse()) return kNever;
+  if (!pendingOps_.empty() || loader_.busyWorkerCount() > 0 || loader_.pendingUnloadCount() > 0) return 0;
+  if (!CacheFolderCleaned()) return kNever;  // held loads wait for the cleaner's wake
+  if (cacheCleaner_.joinable()) return 0;
+  return loader_.pendingLoadCount() > 0 ? 0 : kNever;
 }
 
 void Manager::Update() {

@@ -18,7 +18,8 @@
 // made anew.
 //
 // Threading: frame thread only. The cache folder is cleaned on a thread of
-// its own; loads wait until it has finished.
+// its own; loads wait until it has finished, and its end wakes the frame
+// loop.
 #pragma once
 
 #include <atomic>
@@ -73,6 +74,10 @@ class Manager : public Component {
   // The start-up cleaning of the cache folder has finished (or had nothing
   // to do).
   bool CacheFolderCleaned() const { return cacheCleaned_.load(std::memory_order_acquire); }
+
+  // Idle once nothing is queued, loading or in its grace period (counted in
+  // frames, so it needs them).
+  double IdleSeconds() const override;
 
  protected:
   void Awake() override;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "media/media_components.h"
@@ -11,6 +12,7 @@
 #include "media/video/fullscreen_video_container.h"
 #include "media/video/video_time_text.h"
 #include "media/video/video_widget.h"
+#include "platform/ui/layout/rect_transform.h"
 #include "platform/ui/render/headless_screen.h"
 #include "platform/ui/widgets/image.h"
 #include "platform/ui/widgets/slider.h"
@@ -74,6 +76,40 @@ class VideoWidgetTest : public testing::UiManagerTest {
   }
   static std::string TextOf(const WeakRef<ui::Text>& text) { return text ? text->text() : "<none>"; }
 };
+
+// A loaded video (paused too: its player still reports through Tick) needs
+// every frame; an unloaded one only while a fade or the info slide moves.
+TEST_F(VideoWidgetTest, AsksForFramesWhileAVideoIsLoadedOrSomethingStillMoves) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  VideoWidget* widget = Widget("Player");
+  Seconds(1);
+  EXPECT_EQ(widget->IdleSeconds(), kNever) << "the preview with its overlay at rest";
+
+  widget->surfaceButton->Press();
+  EXPECT_EQ(widget->IdleSeconds(), 0) << "opening";
+  Seconds(0.5);
+  EXPECT_EQ(widget->IdleSeconds(), 0) << "playing";
+  widget->playPauseButton->Press();
+  ASSERT_FALSE(widget->playing);
+  Seconds(1);
+  EXPECT_EQ(widget->IdleSeconds(), 0) << "paused";
+  widget->playPauseButton->Press();
+  Seconds(5);
+  ASSERT_FALSE(widget->videoLoaded) << "the end unloads it";
+  EXPECT_EQ(widget->IdleSeconds(), kNever);
+
+  widget->bottomBarGroup->alpha = 0.5f;
+  EXPECT_EQ(widget->IdleSeconds(), 0) << "a fade on its way";
+  Seconds(0.5);
+  EXPECT_EQ(widget->bottomBarGroup->alpha, 0);
+  EXPECT_EQ(widget->IdleSeconds(), kNever);
+
+  widget->infoContainer->SetAnchoredPositionY(40);
+  EXPECT_EQ(widget->IdleSeconds(), 0) << "the info panel slides back";
+  Seconds(0.5);
+  EXPECT_EQ(widget->infoContainer->anchoredPosition().y, 0);
+  EXPECT_EQ(widget->IdleSeconds(), kNever);
+}
 
 TEST_F(VideoWidgetTest, PlaysTheClipWithTimesSliderSubtitlesAndTheViewCallback) {
   ui::HeadlessScreen screen(1080, 2340);

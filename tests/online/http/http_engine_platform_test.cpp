@@ -5,6 +5,7 @@
 
 #include "online/online_test_support.h"
 #include "platform/log/log.h"
+#include "resources/frame_wake_counter.h"
 
 namespace kx {
 namespace {
@@ -44,6 +45,22 @@ TEST_F(HttpEnginePlatformTest, AnswersResolveWhateverTheirStatusOneSecondLater) 
     EXPECT_GE(engine.clock().time - arrived, HttpEngine_Platform::kSettleDelaySeconds - 0.05);
     Emulator().ClearRequests();
   }
+}
+
+// The transfer ends on its own thread: it wakes a sleeping frame loop, and
+// the settle delay that follows is a deadline rather than frames.
+TEST_F(HttpEnginePlatformTest, AnAnswerWakesTheFrameLoopAndThenWaitsOnATimer) {
+  HttpEngine_Platform client;
+  ::kx::testing::FrameWakeCounter wakes;
+  auto outcome = Watch(client.Execute(HttpRequest(Url("songdb/v1/songs"))));
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "the answer is watched for";
+  ASSERT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+  driver.Step();
+  ASSERT_FALSE(outcome->settled());
+  std::string demands;
+  for (const std::string& who : engine.FrameDemands()) demands += who + "; ";
+  EXPECT_NEAR(engine.SecondsToNextFrame(), HttpEngine_Platform::kSettleDelaySeconds, 0.05) << demands;
+  ASSERT_TRUE(Settle(outcome));
 }
 
 TEST_F(HttpEnginePlatformTest, ABodyMakesAPostAndWithoutOneTheVerbIsGet) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -167,10 +168,18 @@ TEST_F(ImageLoaderTest, AViewWithoutWidthKeepsTheTextureUntilLaidOut) {
   ASSERT_TRUE(driver.RunUntil([&] { return loader->receivedTexture != nullptr; }, 5));
   Frames(3);
   EXPECT_FALSE(Shown());
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(loader->IdleSeconds(), kNever) << "nothing to do until a layout gives it a width";
   ui::RectOf(loader->element())->SetSize({100, 100});
+  EXPECT_EQ(loader->IdleSeconds(), 0) << "the waiting texture can be shown now";
   Frames(1);
   EXPECT_TRUE(Shown());
   EXPECT_EQ(loader->receivedTexture, nullptr);
+  EXPECT_EQ(loader->IdleSeconds(), kNever);
+  Frames(1);
+  std::string demands;
+  for (const std::string& who : engine.FrameDemands()) demands += who + "; ";
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever) << "a shown picture asks for no frames: " << demands;
 }
 
 TEST_F(ImageLoaderTest, ChangingTheUrlSwapsTheResourceOnlyWhileActive) {

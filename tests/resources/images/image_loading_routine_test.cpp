@@ -24,6 +24,7 @@
 #include "platform/storage/file_io.h"
 #include "platform/ui/templates/assets_folder.h"
 #include "resources/images/image_uri.h"
+#include "resources/frame_wake_counter.h"
 #include "resources/images/server/test_image_server.h"
 #include "resources/loading/manager.h"
 #include "testing/build_paths.h"
@@ -107,6 +108,31 @@ TEST_F(ImageLoadingTest, AWebPictureIsDownloadedOnceThenReadFromTheCache) {
   ASSERT_NE(TextureOf(second), nullptr);
   EXPECT_EQ(TextureOf(second)->height(), 20);
   EXPECT_EQ(server.RequestCount("/covers/a.png"), 1);
+}
+
+// Each piece of work done off the frame thread (download, cache write,
+// cache read) wakes the frame loop when it ends, so a sleeping loop shows
+// the picture at once.
+TEST_F(ImageLoadingTest, EveryStepOffTheFrameThreadWakesTheFrameLoop) {
+  TestImageServer server;
+  server.Serve("/w.png", PngBytes(8, 8));
+  server.Serve("/gone.png", "", 410);
+  struct Case {
+    const char* path;
+    int wakes;
+    const char* what;
+  } cases[] = {
+      {"/w.png", 2, "download and cache write"},
+      {"/w.png", 1, "cache read"},
+      {"/gone.png", 1, "failed download"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::kx::testing::FrameWakeCounter wakes;
+    ResourcePtr r = LoadOnce(server.base() + c.path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= c.wakes; })) << wakes.count();
+  }
 }
 
 TEST_F(ImageLoadingTest, JpegAndPngPicturesDecodeFromTheWebAndFromTheCache) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
+#include "resources/frame_wake_counter.h"
 #include "resources/loading/fake_loading.h"
 #include "resources/loading/manager.h"
 #include "testing/temp_dir.h"
@@ -169,6 +171,32 @@ TEST(CacheFolderCleaner, TheManagerCleansTheAppCacheFolderAtStart) {
   }
   EXPECT_FALSE(fs::exists(cache / "Other" / "old.png"));
   EXPECT_TRUE(fs::exists(cache / "Other" / "new.png"));
+  platform::AppFolders::Reset();
+}
+
+}  // namespace
+}  // namespace kx::ResourceLoading
+
+namespace kx::ResourceLoading {
+namespace {
+
+// Loads wait for the cleaning without frames: its end wakes the loop.
+TEST(CacheFolderCleaner, TheEndOfTheCleaningWakesTheFrameLoop) {
+  ::kx::testing::TempDir dir;
+  const fs::path cache = dir.path() / "cache";
+  WriteFile(cache / "Other" / "a.png");
+  platform::AppFolders::SetTemporaryCachePath(cache);
+  {
+    ::kx::testing::FrameWakeCounter wakes;
+    Engine engine;
+    HeadlessDriver driver{engine};
+    Manager* manager = engine.CreateElement("m")->AddComponent<Manager>(std::make_shared<testing::FakeFactory>());
+    ASSERT_TRUE(wakes.WaitFor([&] { return manager->CacheFolderCleaned(); }));
+    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+    EXPECT_EQ(manager->IdleSeconds(), 0) << "the cleaner's thread is joined in the next frame";
+    driver.Step();
+    EXPECT_EQ(manager->IdleSeconds(), std::numeric_limits<double>::infinity());
+  }
   platform::AppFolders::Reset();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
+#include "resources/frame_wake_counter.h"
 #include "resources/loading/fake_loading.h"
 #include "resources/loading/load_worker.h"
 #include "testing/temp_dir.h"
@@ -24,6 +26,7 @@ using testing::FakeFactory;
 using testing::FakeObject;
 using State = Resource::EState;
 constexpr auto kTexture = Resource::EType::Texture;
+constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // Records every call of one view's callback.
 struct View {
@@ -308,6 +311,47 @@ TEST_F(ManagerTest, ASecondManagerIsRefusedAndTheFirstStays) {
   EXPECT_EQ(Manager::Get(), manager);
   EXPECT_EQ(second->element()->childCount(), 0u);
   EXPECT_EQ(manager->element()->GetComponentsInChildren<LoadWorker>().size(), 4u);
+}
+
+// Every step of a load and of its grace period keeps frames coming; once
+// all is settled the manager and its workers let the loop sleep.
+TEST_F(ManagerTest, FramesAreAskedForOnlyWhileSomethingIsUnderWay) {
+  auto hold = std::make_shared<bool>(true);
+  factory->plans["http://h/a.png"].hold = hold;
+  Frames(2);
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever) << "a manager with nothing to do";
+
+  View v;
+  ResourcePtr r = manager->NewResource("http://h/a.png", kTexture, false);
+  manager->LoadResource(r, v.callback);
+  EXPECT_EQ(manager->IdleSeconds(), 0) << "an operation is queued";
+  Frames(3);
+  ASSERT_EQ(manager->loader().busyWorkerCount(), 1u);
+  EXPECT_EQ(manager->IdleSeconds(), 0) << "a worker's load has to be watched";
+  *hold = false;
+  ASSERT_TRUE(FramesUntil([&] { return !v.calls.empty(); }));
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever) << "loaded and delivered";
+
+  manager->UnloadResource(r, v.callback);
+  manager->ReleaseResource(r);
+  EXPECT_EQ(manager->IdleSeconds(), 0);
+  Frames(2);
+  ASSERT_EQ(manager->loader().pendingUnloadCount(), 1u);
+  EXPECT_EQ(manager->IdleSeconds(), 0) << "the grace period counts frames";
+  ASSERT_TRUE(FramesUntil([&] { return !manager->IsCached("http://h/a.png"); }, Loader::kUnloadDelayFrames + 10));
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+}
+
+TEST_F(ManagerTest, AHandedOverLoadNeedsTheWorkersNextFrame) {
+  LoadWorker* worker = engine.CreateElement("w")->AddComponent<LoadWorker>();
+  Frames(1);
+  EXPECT_EQ(worker->IdleSeconds(), kNever);
+  ASSERT_TRUE(worker->Launch(std::make_shared<Resource>("a", kTexture), factory->MakeRoutine(kTexture), nullptr, true));
+  EXPECT_EQ(worker->IdleSeconds(), 0);
+  Frames(1);
+  EXPECT_EQ(worker->IdleSeconds(), kNever) << "the routine reports its own waits";
+  worker->Clear();
+  EXPECT_EQ(worker->IdleSeconds(), kNever);
 }
 
 TEST_F(ManagerTest, AWorkerHandedASecondLoadIgnoresIt) {
