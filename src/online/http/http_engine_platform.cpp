@@ -81,7 +81,7 @@ void RunTransfer(std::shared_ptr<HttpEngine_Platform::Job> job) {
 
 Routine Await(std::shared_ptr<HttpEngine_Platform::Job> job, Promise<HttpResponse> promise) {
   // A named awaiter: g++ 12 destroys a temporary one with captures twice.
-  WaitUntil arrived([job] { return job->done.load(); });
+  WaitUntilWoken arrived([job] { return job->done.load(); });
   co_await arrived;
   if (job->code != CURLE_OK) {
     std::string state(HttpRequestStateName(

@@ -147,6 +147,15 @@ double Engine::NextFrameDeadline(std::vector<std::string>* who) const {
       case detail::WaitKind::RealSeconds:
         s = state->until - clock_.realtimeSinceStartup;
         break;
+      case detail::WaitKind::UntilWoken:
+        // Whoever makes it true wakes the loop; one made true before the
+        // wait began has no wake-up left to come, so it is asked here too.
+        try {
+          s = !state->predicate || state->predicate() ? 0 : kNever;
+        } catch (...) {
+          s = 0;  // the routine step reports it
+        }
+        break;
       case detail::WaitKind::None:
         continue;
       default:

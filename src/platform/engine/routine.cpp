@@ -76,6 +76,9 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) const {
 void WaitUntil::await_suspend(Routine::Handle h) {
   detail::SetWait(h, detail::WaitKind::Until, 0, std::move(predicate));
 }
+void WaitUntilWoken::await_suspend(Routine::Handle h) {
+  detail::SetWait(h, detail::WaitKind::UntilWoken, 0, std::move(predicate));
+}
 void WaitEndOfFrame::await_suspend(Routine::Handle h) const {
   detail::SetWait(h, detail::WaitKind::EndOfFrame, 0, {});
 }
@@ -182,6 +185,7 @@ void Engine::RunRoutines(bool endOfFrame) {
           ready = clock_.realtimeSinceStartup + kSlack >= state->until;
           break;
         case detail::WaitKind::Until:
+        case detail::WaitKind::UntilWoken:
           try {
             ready = !state->predicate || state->predicate();
           } catch (const std::exception& e) {

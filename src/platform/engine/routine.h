@@ -17,6 +17,11 @@
 // - WaitRealSeconds(s): the same with Time::realtimeSinceStartup().
 // - WaitUntil(pred):    pred is first asked in the next frame's routine step,
 //                       then once per frame until it returns true.
+// - WaitUntilWoken(pred): the same, for a condition that another thread makes
+//                       true and then wakes the frame loop (WakeFrameThread):
+//                       the loop may sleep meanwhile. pred is also asked
+//                       between frames, so it must be cheap and change
+//                       nothing (an atomic flag).
 // - WaitEndOfFrame():   the end-of-frame step of the current frame (or of the
 //                       next one when already there), after LateUpdate and
 //                       drawing.
@@ -135,7 +140,15 @@ class RoutineHandle {
 // branches of an if).
 
 namespace detail {
-enum class WaitKind : int32_t { None = 0, Frame = 1, Seconds = 2, RealSeconds = 3, Until = 4, EndOfFrame = 5 };
+enum class WaitKind : int32_t {
+  None = 0,
+  Frame = 1,
+  Seconds = 2,
+  RealSeconds = 3,
+  Until = 4,
+  EndOfFrame = 5,
+  UntilWoken = 6
+};
 // Records the wait on the routine chain that `h` belongs to.
 void SetWait(Routine::Handle h, WaitKind kind, double seconds, std::function<bool()> predicate);
 }  // namespace detail
@@ -164,6 +177,14 @@ struct WaitRealSeconds {
 
 struct WaitUntil {
   explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  bool await_ready() const noexcept { return false; }
+  [[gnu::noinline]] void await_suspend(Routine::Handle h);
+  void await_resume() const noexcept {}
+  std::function<bool()> predicate;
+};
+
+struct WaitUntilWoken {
+  explicit WaitUntilWoken(std::function<bool()> p) : predicate(std::move(p)) {}
   bool await_ready() const noexcept { return false; }
   [[gnu::noinline]] void await_suspend(Routine::Handle h);
   void await_resume() const noexcept {}

@@ -55,7 +55,7 @@ std::optional<fs::path> ImageLoadingRoutine_JPGPNG::BuiltInPicture(std::string_v
 
 Routine ImageLoadingRoutine_JPGPNG::ReadPicture(fs::path file) {
   job_.Start([this, file] { decoded_ = DecodeFile(file); });
-  WaitUntil decoded([this] { return job_.Done(); });
+  WaitUntilWoken decoded([this] { return job_.Done(); });
   co_await decoded;
   job_.Join();
   texture_ = std::move(decoded_);
@@ -88,7 +88,7 @@ Routine ImageLoadingRoutine_JPGPNG::Exec(std::string uri, std::shared_ptr<const 
   }
 
   downloader_ = std::make_unique<HttpImageDownloader>(uri, resourceServer, settings_);
-  WaitUntil downloaded([this] { return downloader_->IsDone(); });
+  WaitUntilWoken downloaded([this] { return downloader_->IsDone(); });
   co_await downloaded;
   if (downloader_->Error()) {
     log::Error("Failed to download image. Error: " + *downloader_->Error() + ", URI: '" + uri + "'");
@@ -107,7 +107,7 @@ Routine ImageLoadingRoutine_JPGPNG::Exec(std::string uri, std::shared_ptr<const 
         log::Warning("Cannot write the image cache file " + cachePath.string() + ": " + error);
       }
     });
-    WaitUntil written([this] { return job_.Done(); });
+    WaitUntilWoken written([this] { return job_.Done(); });
     co_await written;
     job_.Join();
   }

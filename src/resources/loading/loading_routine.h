@@ -3,8 +3,9 @@
 //
 // Exec is a per-frame routine run on the worker that was handed the load
 // (frame thread). Blocking work (files, network, decoding) must not run in
-// it: the routine hands such work to a thread of its own and waits frame by
-// frame (WaitFrame / WaitUntil) for a flag or queue that the thread sets.
+// it: the routine hands such work to a thread of its own and waits for a flag
+// that the thread sets before it wakes the frame loop (WaitUntilWoken), so
+// the loop may sleep while the work runs.
 #pragma once
 
 #include <memory>

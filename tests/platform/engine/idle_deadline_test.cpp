@@ -40,6 +40,11 @@ class Waiting : public Component {
   Routine Seconds(double s) { co_await WaitSeconds(s); }
   Routine RealSeconds(double s) { co_await WaitRealSeconds(s); }
   Routine NextFrame() { co_await WaitFrame(); }
+  Routine Woken(const std::atomic<bool>* flag) {
+    co_await WaitUntilWoken([flag] { return flag->load(); });
+    ++resumed;
+  }
+  int resumed = 0;
 };
 
 TEST(IdleDeadlineTest, ComponentsOnlyHoldFramesWhenTheyUpdate) {
@@ -83,6 +88,25 @@ TEST(IdleDeadlineTest, RoutinesReportTheirWakeTime) {
   Time::SetTimeScale(1);
   w->StartRoutine(w->NextFrame());
   EXPECT_EQ(engine.SecondsToNextFrame(), 0);
+}
+
+TEST(IdleDeadlineTest, AWaitForAnotherThreadSleepsUntilItsConditionHolds) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  Waiting* w = engine.CreateElement("host")->AddComponent<Waiting>();
+  driver.Step();
+  std::atomic<bool> done{false};
+  w->StartRoutine(w->Woken(&done));
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever) << "the other thread wakes the loop when it is done";
+  driver.Step();
+  EXPECT_EQ(w->resumed, 0);
+  // Done before any wake-up could be waited for: the condition itself asks
+  // for the frame.
+  done.store(true);
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0);
+  driver.Step();
+  EXPECT_EQ(w->resumed, 1);
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
 }
 
 TEST(IdleDeadlineTest, TimeSkippedIdleKeepsWaitsOnTime) {
