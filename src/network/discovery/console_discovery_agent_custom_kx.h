@@ -5,8 +5,9 @@
 // Threads: the socket thread (receives, the periodic query, the end of the
 // round) only moves datagrams into a locked, bounded pending list and sets
 // the completion flag, and then wakes the frame loop; Update, on the frame
-// thread, turns them into descriptors and raises the events. `_udpClientLock` guards the socket,
-// the timers and the completion flag; `_pendingConsolesLock` the pending list.
+// thread, turns them into descriptors and raises the events.
+// `_udpClientLock` guards the socket, the timers and the completion flag;
+// `_pendingConsolesLock` the pending list.
 #pragma once
 
 #include <cstdint>
