@@ -170,6 +170,12 @@ void NetworkSelfTest::StartDiscoveryChecks() {
   if (!discovery->IsSearching()) discovery->Discover();
 }
 
+bool NetworkSelfTest::UpdateDue() const {
+  if (!waitingForRound_) return false;
+  const ConsoleDiscoveringManager* discovery = discovery_.Get();
+  return !discovery || !discovery->IsSearching();
+}
+
 void NetworkSelfTest::Update() {
   if (!waitingForRound_) return;
   ConsoleDiscoveringManager* discovery = discovery_.Get();

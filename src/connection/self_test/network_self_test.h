@@ -67,6 +67,9 @@ class NetworkSelfTest {
   // Every frame while shown: a round that ended without a report (cancelled
   // by a new connection flow) still ends the discovery checks.
   void Update();
+  // Whether Update would end the discovery checks now. The round ends on the
+  // frame thread, so this turns true only in a frame.
+  bool UpdateDue() const;
 
   // One result per check, in Check order.
   const std::vector<Result>& Results() const { return results_; }

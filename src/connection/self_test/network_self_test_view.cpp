@@ -1,5 +1,6 @@
 #include "connection/self_test/network_self_test_view.h"
 
+#include <limits>
 #include <string>
 
 #include "connection/wizard/wizard_helpers.h"
@@ -78,6 +79,11 @@ void NetworkSelfTestView::Start() {
 void NetworkSelfTestView::Update() {
   if (test_) test_->Update();
   if (dirty_) Render();
+}
+
+double NetworkSelfTestView::IdleSeconds() const {
+  if (dirty_ || (test_ && test_->UpdateDue())) return 0;
+  return std::numeric_limits<double>::infinity();
 }
 
 void NetworkSelfTestView::ShowVerdicts(const std::vector<Verdict>& verdicts) {

@@ -34,6 +34,9 @@ class NetworkSelfTestView : public Component {
   static int32_t AdviceId(NetworkSelfTest::Check check);
   static int32_t VerdictId(NetworkSelfTest::Verdict verdict);
 
+  // A frame only for a result to show or a round that ended unreported.
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
   void Update() override;

@@ -8,11 +8,27 @@
 
 #include "platform/engine/component.h"
 
+namespace kx::ui {
+class Image;
+}
+
 namespace kx {
 
 class HelpWizard : public Component {
+ public:
+  // The scroll bar is shown and hidden by other frame-thread components in
+  // their own frames; a frame is due only while the outline lags behind it.
+  double IdleSeconds() const override;
+
  protected:
   void Update() override;
+
+ private:
+  struct Parts {
+    Element* bar = nullptr;
+    ui::Image* outline = nullptr;
+  };
+  Parts FindParts() const;
 };
 
 }  // namespace kx

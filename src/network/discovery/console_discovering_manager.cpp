@@ -4,6 +4,7 @@
 #include <any>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "network/console/pairing_url.h"
@@ -113,6 +114,22 @@ void ConsoleDiscoveringManager::Update() {
   if (!_isSearching) return;
   for (auto& agent : _discoveryAgents) agent->Update();
   CompleteWhenResolved();
+}
+
+double ConsoleDiscoveringManager::IdleSeconds() const {
+  double idle = std::numeric_limits<double>::infinity();
+  if (!_isSearching) return idle;
+  if (pendingResolutions_) {
+    // The answers settle on the frame thread, in a frame of their own; the
+    // round then ends at the next Update.
+    if (*pendingResolutions_ <= 0) return 0;
+    const double left =
+        resolutionStartedAt_ + options_.pairingResolutionTimeoutSeconds - Time::realtimeSinceStartup();
+    if (!(left > 0)) return 0;
+    idle = left;
+  }
+  for (const auto& agent : _discoveryAgents) idle = std::min(idle, agent->IdleSeconds());
+  return idle;
 }
 
 void ConsoleDiscoveringManager::HandleOnConsoleDiscovered(const OnConsoleDiscoveredArgs& args) {

@@ -6,7 +6,8 @@
 //
 // Frame thread only: Discover, Cancel, the agents' Update and events, and
 // the wait for the pairing codes. The event lists may be subscribed to from
-// any thread.
+// any thread. Between rounds it needs no frame; during one, what its agents
+// say and the end of the pairing-code wait.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,8 @@ class ConsoleDiscoveringManager : public Component {
   int32_t searchingAgents() const { return _searchingAgents; }
   // The traffic of every agent that measures its own, added up.
   DiscoveryTraffic Traffic() const;
+
+  double IdleSeconds() const override;
 
   // The online side is connected after the scene starts.
   void SetPairingCodeResolver(std::shared_ptr<IPairingCodeResolver> resolver);

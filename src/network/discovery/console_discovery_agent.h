@@ -46,6 +46,10 @@ class ConsoleDiscoveryAgent {
   virtual void Cancel() = 0;
   // Every frame while the manager's round runs.
   virtual void Update() = 0;
+  // Real seconds Update can wait while the round runs: it would change
+  // nothing before then, and whatever another thread hands it wakes the
+  // frame loop. The default (0) suits an agent that polls every frame.
+  virtual double IdleSeconds() const { return 0; }
   virtual void Dispose() = 0;
   virtual DiscoveryTraffic Traffic() const { return {}; }
 

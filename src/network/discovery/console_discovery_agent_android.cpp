@@ -1,5 +1,7 @@
 #include "network/discovery/console_discovery_agent_android.h"
 
+#include <limits>
+
 #include "network/console/protocol_validator.h"
 #include "network/console/title_database.h"
 #include "platform/log/log.h"
@@ -47,6 +49,10 @@ void ConsoleDiscoveryAgentAndroid::Update() {
   RaiseOnConsoleDiscoveredEvent(OnConsoleDiscoveredArgs{_consoles});
   _isCompleted = true;
   RaiseOnCompletedEvent();
+}
+
+double ConsoleDiscoveryAgentAndroid::IdleSeconds() const {
+  return _isCompleted ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void ConsoleDiscoveryAgentAndroid::Dispose() { plugin_.reset(); }

@@ -23,6 +23,8 @@ class ConsoleDiscoveryAgentAndroid final : public ConsoleDiscoveryAgent {
   // The plug-in cannot be stopped: its search runs on.
   void Cancel() override;
   void Update() override;
+  // The plug-in is polled every frame until its search is over.
+  double IdleSeconds() const override;
   // Releases the plug-in object.
   void Dispose() override;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "network/console/protocol_validator.h"
 #include "network/console/title_database.h"
 #include "network/console/validation_error.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/log/log.h"
 #include "platform/net/io_thread.h"
 #include "platform/net/udp_socket.h"
@@ -105,6 +107,9 @@ struct ConsoleDiscoveryAgentCustomKX::State {
 
   std::mutex _pendingConsolesLock;
   std::vector<PendingDatagram> _pendingConsoles;
+  // Set once a datagram is pending or the round completed, until the frame
+  // thread's next Update takes them; read without either lock.
+  std::atomic<bool> frameWork{false};
   size_t droppedDatagrams = 0;
   size_t rejectedDatagrams = 0;
 
@@ -118,6 +123,12 @@ struct ConsoleDiscoveryAgentCustomKX::State {
 namespace {
 
 using State = ConsoleDiscoveryAgentCustomKX::State;
+
+// After handing something to the frame thread, with neither lock held: the
+// first hand-over since the last Update wakes the frame loop.
+void MarkFrameWork(State& state) {
+  if (!state.frameWork.exchange(true, std::memory_order_acq_rel)) WakeFrameThread();
+}
 
 // Under _udpClientLock.
 void CloseLocked(State& state) {
@@ -153,10 +164,13 @@ void SendBroadcastMessage(State& state) {
 
 // What Cancel and the end of the round do.
 void CancelRound(State& state) {
-  std::lock_guard<std::mutex> lock(state._udpClientLock);
-  if (!state._udpClient) return;
-  CloseLocked(state);
-  state._isCompleted = true;
+  {
+    std::lock_guard<std::mutex> lock(state._udpClientLock);
+    if (!state._udpClient) return;
+    CloseLocked(state);
+    state._isCompleted = true;
+  }
+  MarkFrameWork(state);
 }
 
 // Under _udpClientLock.
@@ -229,20 +243,26 @@ void EndAsyncReceive(const std::shared_ptr<State>& state, uint64_t round, const 
     log::Error(std::string(kTag) + "EndAsyncReceive - Dropped a datagram from " +
                receive->sender.address().to_string() + ": longer than " + std::to_string(limit) + " bytes.");
   } else if (!LooksLikeAnAnswer(std::string_view(receive->buffer.data(), bytes))) {
+    // Only counted, for the warning of the next Update: junk wakes no frame.
     std::lock_guard<std::mutex> lock(state->_pendingConsolesLock);
     ++state->rejectedDatagrams;
   } else {
     PendingDatagram datagram{std::string(receive->buffer.data(), bytes), receive->sender.address().to_string()};
-    std::lock_guard<std::mutex> lock(state->_pendingConsolesLock);
-    auto& pending = state->_pendingConsoles;
-    // A console repeating itself between two frames is one answer.
-    if (std::find(pending.begin(), pending.end(), datagram) == pending.end()) {
-      if (!TakeSlot(*state, datagram.sourceIp)) {
-        ++state->droppedDatagrams;
-      } else {
-        pending.push_back(std::move(datagram));
+    bool queued = false;
+    {
+      std::lock_guard<std::mutex> lock(state->_pendingConsolesLock);
+      auto& pending = state->_pendingConsoles;
+      // A console repeating itself between two frames is one answer.
+      if (std::find(pending.begin(), pending.end(), datagram) == pending.end()) {
+        if (!TakeSlot(*state, datagram.sourceIp)) {
+          ++state->droppedDatagrams;
+        } else {
+          pending.push_back(std::move(datagram));
+          queued = true;
+        }
       }
     }
+    if (queued) MarkFrameWork(*state);
   }
   std::lock_guard<std::mutex> lock(state->_udpClientLock);
   if (state->round == round && state->_udpClient) BeginReceiveLocked(state, round);
@@ -320,6 +340,7 @@ void ConsoleDiscoveryAgentCustomKX::Discover() {
       log::Error(std::string(kTag) + "Discover - Failed to create UDP Client on port " +
                  std::to_string(settings.localPort) + ": " + error);
       state._isCompleted = true;
+      state.frameWork.store(true, std::memory_order_release);
       return;
     }
     round = state.round;
@@ -329,10 +350,13 @@ void ConsoleDiscoveryAgentCustomKX::Discover() {
     state._completedTimer = std::make_unique<asio::steady_timer>(io_->context(), settings.roundLength);
     state._completedTimer->async_wait([state = state_, round](const boost::system::error_code& ec) {
       if (ec) return;
-      std::lock_guard<std::mutex> lock(state->_udpClientLock);
-      if (state->round != round || !state->_udpClient) return;
-      CloseLocked(*state);
-      state->_isCompleted = true;
+      {
+        std::lock_guard<std::mutex> lock(state->_udpClientLock);
+        if (state->round != round || !state->_udpClient) return;
+        CloseLocked(*state);
+        state->_isCompleted = true;
+      }
+      MarkFrameWork(*state);
     });
     state._isCompleted = false;
     log::Info(std::string(kTag) + "Discover - Create UDP Client on port " + std::to_string(settings.localPort));
@@ -359,8 +383,15 @@ DiscoveryTraffic ConsoleDiscoveryAgentCustomKX::Traffic() const {
 
 void ConsoleDiscoveryAgentCustomKX::Cancel() { CancelRound(*state_); }
 
+double ConsoleDiscoveryAgentCustomKX::IdleSeconds() const {
+  return state_->frameWork.load(std::memory_order_acquire) ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
 void ConsoleDiscoveryAgentCustomKX::Update() {
   State& state = *state_;
+  // Cleared before taking: whatever is handed over from here on sets it
+  // again, and what came before is taken below.
+  state.frameWork.store(false, std::memory_order_release);
   std::vector<PendingDatagram> pending;
   size_t dropped = 0;
   size_t rejected = 0;

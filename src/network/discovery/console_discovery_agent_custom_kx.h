@@ -4,9 +4,10 @@
 //
 // Threads: the socket thread (receives, the periodic query, the end of the
 // round) only moves datagrams into a locked, bounded pending list and sets
-// the completion flag; Update, on the frame thread, turns them into
-// descriptors and raises the events. `_udpClientLock` guards the socket,
-// the timers and the completion flag; `_pendingConsolesLock` the pending list.
+// the completion flag, and then wakes the frame loop; Update, on the frame
+// thread, turns them into descriptors and raises the events.
+// `_udpClientLock` guards the socket, the timers and the completion flag;
+// `_pendingConsolesLock` the pending list.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,9 @@ class ConsoleDiscoveryAgentCustomKX final : public ConsoleDiscoveryAgent {
   // next Update. Also what the end-of-round timer runs.
   void Cancel() override;
   void Update() override;
+  // Idle until an answer or the end of the round is handed over: the
+  // queries go out from the socket thread's own timer.
+  double IdleSeconds() const override;
   void Dispose() override {}
   DiscoveryTraffic Traffic() const override;
 

@@ -2,6 +2,8 @@
 // and completes inside Discover.
 #pragma once
 
+#include <limits>
+
 #include "network/discovery/console_discovery_agent.h"
 
 namespace kx {
@@ -11,6 +13,7 @@ class ConsoleDiscoveryAgentStub final : public ConsoleDiscoveryAgent {
   void Discover() override { RaiseOnCompletedEvent(); }
   void Cancel() override {}
   void Update() override {}
+  double IdleSeconds() const override { return std::numeric_limits<double>::infinity(); }
   void Dispose() override {}
 };
 

@@ -37,6 +37,10 @@ class MsgConnection {
   virtual void SendAsync(LightJSON::JSONPtr message) = 0;
   // Per-frame work, if a transport needs any.
   virtual void Update() = 0;
+  // Real seconds Update can go without being called; its events are not
+  // counted, as whoever queues them wakes the frame loop. A transport that
+  // keeps per-frame work says so by keeping this default.
+  virtual double IdleSeconds() const { return 0; }
 
  protected:
   virtual void onOpen();

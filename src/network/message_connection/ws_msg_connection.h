@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,8 @@ class WSMsgConnection final : public MsgConnection, private TransportListener {
   // Written now; sent in order once the connection is open, dropped before.
   void SendAsync(LightJSON::JSONPtr message) override;
   void Update() override {}
+  // Everything runs on the connection's own thread.
+  double IdleSeconds() const override { return std::numeric_limits<double>::infinity(); }
 
   const std::string& url() const { return url_; }
 

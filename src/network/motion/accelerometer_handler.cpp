@@ -1,6 +1,7 @@
 #include "network/motion/accelerometer_handler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "network/protocol/phone_messages.h"
 #include "network/session/console_network_manager.h"
@@ -36,6 +37,10 @@ void AccelerometerHandler::StartAccelerometer() {
 void AccelerometerHandler::StopAccelerometer() { _shouldStartAccelerometer = false; }
 
 void AccelerometerHandler::ConsoleDisconnected(const std::string&, bool) { _shouldStartAccelerometer = false; }
+
+double AccelerometerHandler::IdleSeconds() const {
+  return _shouldStartAccelerometer ? 0.0 : std::numeric_limits<double>::infinity();
+}
 
 void AccelerometerHandler::Start() {
   ConsoleNetworkManager* session = ConsoleNetworkManager::Instance;

@@ -33,6 +33,9 @@ class AccelerometerHandler : public Component {
   int32_t numberOfAccelsSent() const { return _numberOfAccelsSent; }
   size_t queuedSamples() const { return _accelsDataList.size(); }
 
+  // Streaming reads the sensor every frame; otherwise nothing is due.
+  double IdleSeconds() const override;
+
   static constexpr size_t kMaxSamplesPerBatch = 10;
 
  protected:

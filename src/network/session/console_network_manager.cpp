@@ -1,5 +1,6 @@
 #include "network/session/console_network_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "network/protocol/message_classes.h"
 #include "network/protocol/phone_messages.h"
 #include "network/protocol/profile_prefs.h"
+#include "network/session/scaled_deadline.h"
 #include "network/session/statistics_hook.h"
 #include "platform/engine/frame_wake.h"
 #include "platform/engine/time.h"
@@ -135,17 +137,14 @@ void ConsoleNetworkManager::Connect(const ConsoleServer& consoleServer) {
     log::Warning(std::string(kTag) + "Connect - A connection was still open; it is replaced");
     DropConnection();
   }
-  {
-    std::lock_guard<std::mutex> lock(_wsEventsLock);
-    _wsEvents.clear();
-  }
+  ClearQueue();
   ++_connectGeneration;
   _closeQueuedWithoutConnection = false;
   _disconnectDetail = {};
   _receiveWindow = std::make_shared<ReceiveWindow>(_settings.maxQueuedMessageBytes);
   _console = consoleServer;
   _connectionState = ConnectionState::Connecting;
-  _connectionTimer = 0;
+  _connectionStartedAt = Time::time();
   _link.Closed();
   _linkQuality = LinkQuality::Lost;
 
@@ -215,10 +214,7 @@ void ConsoleNetworkManager::EndNow(const std::string& reason) {
   log::Warning(std::string(kTag) + "EndNow - " + reason);
   // Nothing the old connection queued may follow its end.
   DropConnection();
-  {
-    std::lock_guard<std::mutex> lock(_wsEventsLock);
-    _wsEvents.clear();
-  }
+  ClearQueue();
   CloseCause cause;
   cause.stage = "local";
   cause.timeout = "close";
@@ -299,6 +295,7 @@ void ConsoleNetworkManager::Enqueue(WSEvent event) {
   {
     std::lock_guard<std::mutex> lock(_wsEventsLock);
     _wsEvents.push_back(std::move(event));
+    _wsEventsQueued.store(true, std::memory_order_release);
   }
   // A message from the console is handled at once, not at the next timer.
   WakeFrameThread();
@@ -309,7 +306,14 @@ bool ConsoleNetworkManager::TryDequeue(WSEvent& event) {
   if (_wsEvents.empty()) return false;
   event = std::move(_wsEvents.front());
   _wsEvents.pop_front();
+  _wsEventsQueued.store(!_wsEvents.empty(), std::memory_order_release);
   return true;
+}
+
+void ConsoleNetworkManager::ClearQueue() {
+  std::lock_guard<std::mutex> lock(_wsEventsLock);
+  _wsEvents.clear();
+  _wsEventsQueued.store(false, std::memory_order_release);
 }
 
 void ConsoleNetworkManager::Subscribe(MsgConnection& connection) {
@@ -365,17 +369,33 @@ void ConsoleNetworkManager::Update() {
     if (event.window) std::exchange(event.window, nullptr)->Release(event.bytes);
     event = {};
   }
+  // Measured on the frame clock rather than summed from frame durations: the
+  // clock also moves on while the loop sleeps.
   if (_connectionState == ConnectionState::Connecting) {
-    _connectionTimer += Time::deltaTime();
-    if (_connectionTimer >= _settings.connectionTimeoutSeconds - kTimerSlack) {
+    if (Time::time() - _connectionStartedAt >= _settings.connectionTimeoutSeconds - kTimerSlack) {
       log::Info(std::string(kTag) + "Update - No connection after " +
                 std::to_string(_settings.connectionTimeoutSeconds) + " s, giving up");
       Disconnect();
     }
-  } else {
-    _connectionTimer = 0;
   }
   UpdateLink();
+}
+
+double ConsoleNetworkManager::IdleSeconds() const {
+  // Events are queued by the connection's threads, which wake the loop.
+  if (_wsEventsQueued.load(std::memory_order_acquire)) return 0;
+  const bool streaming = AccelerometerHandler::Instance && AccelerometerHandler::Instance->isStreaming();
+  if (streaming != _link.streaming()) return 0;
+  const double now = Time::time();
+  const double scale = Time::timeScale();
+  double idle = _connection ? _connection->IdleSeconds() : std::numeric_limits<double>::infinity();
+  if (_connectionState == ConnectionState::Connecting) {
+    idle = std::min(idle, RealSecondsUntil(_connectionStartedAt + _settings.connectionTimeoutSeconds - kTimerSlack,
+                                           now, scale));
+  }
+  idle = std::min(idle, _link.SecondsToNextJudgement(std::chrono::steady_clock::now(), now, scale));
+  if (_connectionState == ConnectionState::Connected) idle = std::min(idle, _link.SecondsToReport(now, scale));
+  return idle;
 }
 
 void ConsoleNetworkManager::UpdateLink() {

@@ -5,10 +5,13 @@
 // exactly once, with a text for the player.
 //
 // Threading: the connection's threads only queue into `_wsEvents` (under its
-// lock); Update drains the queue on the frame thread one event at a time and
-// every event below is raised there. Subscribing is safe from any thread.
+// lock) and wake the frame loop; Update drains the queue on the frame thread
+// one event at a time and every event below is raised there. Subscribing is
+// safe from any thread. Between events the session needs a frame only at its
+// own deadlines: the connect limit, the link's next verdict, the next report.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -176,6 +179,8 @@ class ConsoleNetworkManager : public Component {
   // Bytes of received messages waiting for the frame thread.
   size_t queuedMessageBytes() const;
 
+  double IdleSeconds() const override;
+
   // The newest protocol this phone speaks.
   static constexpr int32_t kMaxProtocolVersion = 5;
   static constexpr uint16_t kGoingAwayStatus = 1001;
@@ -193,6 +198,8 @@ class ConsoleNetworkManager : public Component {
   // Transport side (network threads).
   void Enqueue(WSEvent event);
   bool TryDequeue(WSEvent& event);
+  // Drops whatever an earlier connection queued.
+  void ClearQueue();
   void Subscribe(MsgConnection& connection);
 
   // Frame side.
@@ -223,12 +230,15 @@ class ConsoleNetworkManager : public Component {
 
   mutable std::mutex _wsEventsLock;
   std::deque<WSEvent> _wsEvents;
+  // Whether `_wsEvents` holds anything, for IdleSeconds without the lock.
+  std::atomic<bool> _wsEventsQueued{false};
   // The current connection's bound on queued messages.
   std::shared_ptr<ReceiveWindow> _receiveWindow;
   CloseEventArgs _disconnectDetail;
 
   ConnectionState _connectionState = ConnectionState::Disconnected;
-  double _connectionTimer = 0;
+  // Frame time (Time::time) of the Connect, for the connect limit.
+  double _connectionStartedAt = 0;
   std::optional<std::string> _disconnectionMessage;
   int32_t _phoneID = 0;
   int32_t _gameVersion = 0;

@@ -1,6 +1,17 @@
 #include "network/session/link_quality.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "network/session/scaled_deadline.h"
+
 namespace kx {
+
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+}  // namespace
 
 std::string_view LinkQualityName(LinkQuality quality) {
   switch (quality) {
@@ -55,8 +66,26 @@ LinkQuality LinkMonitor::Judge(SteadyTime now, double frameTime) const {
   return LinkQuality::Good;
 }
 
+double LinkMonitor::SecondsToNextJudgement(SteadyTime now, double frameTime, double timeScale) const {
+  if (!open_) return kNever;
+  const auto silentFor = std::chrono::duration<double>(now - lastAnswer_ - heartbeatPeriod_).count();
+  // Once lost, only an answer (an event of its own) changes the verdict.
+  if (silentFor > settings_.lostAfterSeconds) return kNever;
+  double next = settings_.lostAfterSeconds - silentFor;
+  const double sinceBatch = frameTime - lastBatch_;
+  if (streaming_ && sinceBatch <= settings_.lateBatchSeconds) {
+    next = std::min(next, RealSecondsUntil(lastBatch_ + settings_.lateBatchSeconds, frameTime, timeScale));
+  }
+  return next;
+}
+
 bool LinkMonitor::ReportDue(double frameTime) const {
   return open_ && frameTime - spanStart_ >= settings_.reportSeconds;
+}
+
+double LinkMonitor::SecondsToReport(double frameTime, double timeScale) const {
+  if (!open_) return kNever;
+  return RealSecondsUntil(spanStart_ + settings_.reportSeconds, frameTime, timeScale);
 }
 
 double LinkMonitor::TakeBatchRate(double frameTime) {

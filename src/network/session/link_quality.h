@@ -58,6 +58,11 @@ class LinkMonitor {
   void SetStreaming(bool streaming, double frameTime);
 
   LinkQuality Judge(SteadyTime now, double frameTime) const;
+  // Real seconds until Judge can give another result without a new answer,
+  // batch or stream change (a silence turning lost, a batch turning late);
+  // infinity when none can. Frame-clock spans go by `timeScale`.
+  double SecondsToNextJudgement(SteadyTime now, double frameTime, double timeScale) const;
+  bool streaming() const { return streaming_; }
   // The latest answer's round trip in milliseconds; none before the first.
   std::optional<double> roundTripMs() const { return roundTripMs_; }
 
@@ -65,6 +70,9 @@ class LinkMonitor {
   // opening); TakeBatchRate then gives the batches sent per second over
   // that span and starts the next one.
   bool ReportDue(double frameTime) const;
+  // Real seconds until ReportDue turns true; 0 when it is; infinity without
+  // a connection.
+  double SecondsToReport(double frameTime, double timeScale) const;
   double TakeBatchRate(double frameTime);
 
  private:

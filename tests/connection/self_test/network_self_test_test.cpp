@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "connection/self_test/network_self_test_view.h"
 #include "network/discovery/console_discovering_manager.h"
 #include "network/discovery/console_discovery_agent_stub.h"
 #include "network/discovery/udp_test_socket.h"
@@ -186,6 +188,36 @@ TEST_F(NetworkSelfTestRun, ARoundCancelledUnderwayStillEndsTheChecks) {
     return test.Finished();
   }, 5));
   EXPECT_EQ(test.ResultOf(Check::DiscoveryQuery).verdict, Verdict::Pass);
+}
+
+// The page needs a frame only to show a changed result or to notice a round
+// that ended without its report; the round itself runs without the page.
+TEST_F(NetworkSelfTestRun, ThePageHoldsFramesOnlyForWhatItMustShowOrNotice) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  UdpTestSocket console;
+  NetworkSelfTest::Sources sources;
+  sources.discovery = &Discovery("127.0.0.1", console.port());
+  sources.interfaces = std::make_shared<FixedInterfaces>(std::vector<UnicastAddress>{});
+  NetworkSelfTestView* view = engine_.CreateElement("SelfTestPage")->AddComponent<NetworkSelfTestView>();
+  view->Setup(sources, nullptr);
+  EXPECT_FALSE(view->test()->UpdateDue()) << "not started";
+  driver_.Step();  // starts the test and shows its first results; the round runs
+  EXPECT_FALSE(view->test()->UpdateDue());
+  EXPECT_EQ(view->IdleSeconds(), kNever) << "the round runs without the page";
+
+  discovery_->Cancel();
+  EXPECT_TRUE(view->test()->UpdateDue()) << "cancelled, so no report will come";
+  EXPECT_EQ(view->IdleSeconds(), 0);
+  driver_.Step();
+  EXPECT_TRUE(view->test()->Finished());
+  EXPECT_EQ(view->IdleSeconds(), kNever) << "the verdicts are shown";
+
+  // Checking again (the page's button, outside the page's own step) shows
+  // the fresh results at the next frame.
+  view->Restart();
+  EXPECT_EQ(view->IdleSeconds(), 0);
+  driver_.Step();
+  EXPECT_EQ(view->IdleSeconds(), kNever);
 }
 
 TEST(NetworkSelfTestLifetime, AServiceAnswerAfterTheTestIsGoneIsDropped) {

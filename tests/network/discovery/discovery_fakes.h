@@ -88,6 +88,7 @@ class ManualAgent : public ConsoleDiscoveryAgent {
   void Discover() override { ++discovers; }
   void Cancel() override { ++cancels; }
   void Update() override {}
+  double IdleSeconds() const override { return idleSeconds; }
   void Dispose() override { disposed = true; }
 
   void Report(std::vector<ConsoleServer> consoles) {
@@ -99,6 +100,8 @@ class ManualAgent : public ConsoleDiscoveryAgent {
   int discovers = 0;
   int cancels = 0;
   bool disposed = false;
+  // What it tells the manager: 0 (polled every frame) unless the test says.
+  double idleSeconds = 0;
 };
 
 }  // namespace kx::testing

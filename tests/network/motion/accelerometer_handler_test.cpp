@@ -2,6 +2,7 @@
 // and the stops.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,39 @@ TEST(AccelerometerHandlerStandalone, WithoutASessionItSaysSoAndStaysOff) {
   driver.Step();
   EXPECT_TRUE(log.Has(log::Level::Error, "[AccelerometerHandler] Start - No console session: motion will not be streamed"));
   EXPECT_FALSE(handler->isStreaming());
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The stream reads the sensor every frame; off, neither the handler nor the
+// session's batch judgement needs one.
+TEST_F(MotionTest, OnlyAStreamKeepsTheFramesComing) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(handler_->IdleSeconds(), kNever);
+  EXPECT_GT(session().IdleSeconds(), 1) << "connected: the next link report";
+
+  link().ReceiveText(kEnable);
+  FrameWith(0);
+  EXPECT_EQ(handler_->IdleSeconds(), 0);
+  EXPECT_GT(session().IdleSeconds(), 0);
+  EXPECT_LE(session().IdleSeconds(), 0.5) << "a batch must leave within 0.5 s";
+
+  // Stopped after the session's frame step: the session has yet to see it.
+  handler_->StopAccelerometer();
+  EXPECT_EQ(handler_->IdleSeconds(), kNever);
+  EXPECT_EQ(session().IdleSeconds(), 0);
+  FrameWith(0);
+  EXPECT_GT(session().IdleSeconds(), 1);
+
+  link().ReceiveText(kEnable);
+  FrameWith(0);
+  link().ReceiveText(kDisable);
+  FrameWith(0);
+  EXPECT_EQ(handler_->IdleSeconds(), kNever);
 }
 
 }  // namespace

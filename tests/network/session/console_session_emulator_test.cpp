@@ -16,6 +16,7 @@
 #include "console_emulator/emulator.h"
 #include "console_emulator/scenario.h"
 #include "network/connection/test_certificate.h"
+#include "network/counting_waker.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/motion/fake_accelerometer.h"
 #include "network/session/session_test_support.h"
@@ -386,6 +387,30 @@ TEST_F(EmulatorSessionTest, InterfaceMessagesArriveAsEvents) {
   EXPECT_GE(events_->Count("OnUIMessageReceived"), 1u);
   EXPECT_EQ(events_->Count("OnPhoneShouldPlaySound(1)"), 1u);
   EXPECT_EQ(events_->Count("OnTriggerTransition(Get ready!)"), 1u);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Over real sockets the connection does its work on its own thread: a
+// connected session lets the frame loop sleep, and the console's next
+// message wakes it.
+TEST_F(EmulatorSessionTest, AConnectedSessionSleepsUntilTheConsoleSpeaks) {
+  StartEmulator(EmulatorConfig(), ScenarioOf(R"({"steps":[{"step":"handshake"},{"step":"wait","seconds":1},
+      {"step":"send","message":{"__class":"KX_PlaySound_ConsoleCommandData","soundIndex":3}}]})"));
+  MakeSession();
+  testing::CountingWaker waker;
+  session_->Connect(ConsoleOf(*emulator_));
+  ASSERT_TRUE(RunUntilEvent("OnConsoleConnected"));
+  const int wakes = waker.wakes();
+  EXPECT_GT(session_->IdleSeconds(), 1) << "nothing due before the next link report";
+  ASSERT_TRUE(waker.WaitForWakes(wakes + 1));
+  EXPECT_EQ(session_->IdleSeconds(), 0) << "the message waits for the frame thread";
+  Frame();
+  EXPECT_EQ(events_->Count("OnPhoneShouldPlaySound(3)"), 1u);
 }
 
 }  // namespace

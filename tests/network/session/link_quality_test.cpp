@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,57 @@ TEST(LinkMonitorTest, BatchRateIsPerSpanBetweenReports) {
   EXPECT_FALSE(monitor.ReportDue(15));
   ASSERT_TRUE(monitor.ReportDue(20));
   EXPECT_DOUBLE_EQ(monitor.TakeBatchRate(20), 0.0);
+}
+
+// How long the frame loop may sleep before the verdict or the report can
+// change: silence turns lost on the steady clock, a batch turns late and a
+// report comes due on the (scaled) frame clock.
+TEST(LinkMonitorTest, SaysWhenTheNextVerdictAndReportAreDue) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string name;
+    bool streaming;
+    double lastBatch;  // < 0: none since the stream started at frame time 0
+    int judgedAtMs;    // after the opening, which has its heartbeat due at 5 s
+    double frameTime;
+    double timeScale;
+    double verdict;
+    double report;
+  };
+  const std::vector<Case> cases = {
+      {"fresh: lost 8 s after the opening", false, -1, 0, 0, 1, 8, 5},
+      {"half-way", false, -1, 4000, 2, 1, 4, 3},
+      {"already lost: only an answer changes it", false, -1, 8100, 3, 1, kNever, 2},
+      {"streaming: the batch turns late first", true, 0.1, 1000, 0.3, 1, 0.3, 4.7},
+      {"streaming at half speed", true, 0.1, 1000, 0.3, 0.5, 0.6, 9.4},
+      {"streaming, batch already late", true, -1, 1000, 0.6, 1, 7, 4.4},
+      {"frame clock stopped", true, 0.1, 1000, 0.3, 0, 7, kNever},
+      {"report overdue", false, -1, 1000, 6, 1, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkQualitySettings settings;
+    LinkMonitor monitor(settings, milliseconds(5000));
+    const Clock::time_point opened = Clock::now();
+    monitor.Opened(opened, 0);
+    if (c.streaming) monitor.SetStreaming(true, 0);
+    if (c.lastBatch >= 0) monitor.BatchSent(c.lastBatch);
+    const double verdict = monitor.SecondsToNextJudgement(opened + milliseconds(c.judgedAtMs), c.frameTime, c.timeScale);
+    const double report = monitor.SecondsToReport(c.frameTime, c.timeScale);
+    if (c.verdict == kNever) {
+      EXPECT_EQ(verdict, kNever);
+    } else {
+      EXPECT_NEAR(verdict, c.verdict, 1e-9);
+    }
+    if (c.report == kNever) {
+      EXPECT_EQ(report, kNever);
+    } else {
+      EXPECT_NEAR(report, c.report, 1e-9);
+    }
+  }
+  LinkMonitor closed(LinkQualitySettings{}, milliseconds(5000));
+  EXPECT_EQ(closed.SecondsToNextJudgement(Clock::now(), 0, 1), kNever);
+  EXPECT_EQ(closed.SecondsToReport(0, 1), kNever);
 }
 
 }  // namespace

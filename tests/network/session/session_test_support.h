@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -74,6 +75,7 @@ class FakeConnection final : public MsgConnection {
   }
   void SendAsync(LightJSON::JSONPtr message) override { link_->sent.push_back(std::move(message)); }
   void Update() override {}
+  double IdleSeconds() const override { return std::numeric_limits<double>::infinity(); }
   void Dispose() override { link_->disposed = true; }
 
   void RaiseOpen() { onOpen(); }
