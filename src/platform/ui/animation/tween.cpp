@@ -62,7 +62,8 @@ class TweenFrames : public Component {
 
 void KeepFrames(Engine& engine) {
   Runner& r = runner();
-  if (r.keeper) return;
+  // A quitting engine runs no more frames to keep.
+  if (r.keeper || engine.isQuitting()) return;
   Element* host = engine.CreateElement("Tweens");
   host->DontDestroyOnLoad();
   r.keeper = WeakRef<Component>(host->AddComponent<TweenFrames>());
