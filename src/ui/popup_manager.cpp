@@ -1,6 +1,7 @@
 #include "ui/popup_manager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
@@ -114,9 +115,34 @@ void PopupManager::Update() {
     UpdateDisplayedScreen();
     return;
   }
-  screenTime_ += static_cast<float>(engine().clock().deltaTime);
+  screenTime_ = static_cast<float>(engine().clock().time - screenShownAt_);
   if (currentScreenTimeout_ != 0 && screenTime_ >= currentScreenTimeout_) shouldHideScreen_ = true;
   if (shouldHideScreen_) SetFadeIn(false);
+}
+
+double PopupManager::IdleSeconds() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!fade_ && GetComponent<ui::Animator>()) return 0;
+  if (IsFadeIdle()) return DisplayUpdateDue() ? 0.0 : kNever;
+  const ui::Animator* fade = fade_.Get();
+  const bool fadeIn = fade && fade->GetBool(kFadeIn);
+  if (shouldHideScreen_) return fadeIn ? 0.0 : kNever;
+  if (currentScreenTimeout_ == 0) return kNever;
+  const Clock& clock = engine().clock();
+  const double left = screenShownAt_ + currentScreenTimeout_ - clock.time;
+  if (!(left > 0)) return 0;
+  return clock.timeScale > 0 ? left / clock.timeScale : kNever;
+}
+
+bool PopupManager::DisplayUpdateDue() const {
+  if (shouldHideScreen_ || nextScreen_) return true;
+  if (!currentScreen_) {
+    const ui::Animator* fade = fade_.Get();
+    if (fade && fade->GetBool(kFadeIn)) return true;
+  }
+  if (!HasActiveFrame()) return false;
+  const bool stale = std::any_of(popupStack_.begin(), popupStack_.end(), [](const auto& e) { return !e; });
+  return stale || (!currentScreen_ && !popupStack_.empty());
 }
 
 void PopupManager::UpdateDisplayedScreen() {
@@ -146,6 +172,7 @@ void PopupManager::UpdateDisplayedScreen() {
       next->element()->SetParent(element());
     }
     screenTime_ = 0;
+    screenShownAt_ = engine().clock().time;
     SetFadeIn(true);
   } else if (!currentScreen_) {
     // Cleared at once (no screen, skipping the transition): the fade must

@@ -56,6 +56,10 @@ class PopupManager : public Component, public IScreenChain {
   bool onPendingTransition() const { return onPendingTransition_; }
   ui::Animator* fadeController() const { return fade_.Get(); }
 
+  // Idle while the layer is at rest; a shown popup with a timeout asks for
+  // the frame at which it leaves. The fade's own frames are its animator's.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -67,6 +71,8 @@ class PopupManager : public Component, public IScreenChain {
   bool IsFadeIdle() const;
   void SetFadeIn(bool fadeIn);
   void UpdateDisplayedScreen();
+  // UpdateDisplayedScreen would change something.
+  bool DisplayUpdateDue() const;
   void AddNewPopupStack(UiScreen* popup);
   void UnDisplayPopupStack(bool closing);
   void RaiseDisplayedIfNeeded();
@@ -83,6 +89,9 @@ class PopupManager : public Component, public IScreenChain {
   float nextScreenTimeout_ = 0;
   float currentScreenTimeout_ = 0;
   float screenTime_ = 0;
+  // Scaled clock time at which the current screen was shown: the time shown
+  // counts from it, so a frame loop that slept meanwhile loses none of it.
+  double screenShownAt_ = 0;
   bool shouldHideScreen_ = false;
   std::vector<WeakRef<UiScreen>> popupStack_;  // back() = top
   bool onPendingTransition_ = false;

@@ -1,5 +1,7 @@
 #include "ui/transition_manager.h"
 
+#include <limits>
+
 #include "platform/engine/element.h"
 #include "platform/log/log.h"
 #include "platform/ui/animation/animator.h"
@@ -60,9 +62,18 @@ void TransitionManager::DisplayScreen(UiScreen* screen, float /*timeout*/, bool 
   }
 }
 
+double TransitionManager::IdleSeconds() const {
+  return SwitchDue() ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
+bool TransitionManager::SwitchDue() const {
+  if (!nextScreen_) return false;
+  ui::Animator* animator = overlay.Get();
+  return animator && animator->IsInState(kTransitionWait);
+}
+
 void TransitionManager::Update() {
-  if (!nextScreen_) return;
-  if (ui::Animator* animator = overlay.Get(); animator && animator->IsInState(kTransitionWait)) Switch();
+  if (SwitchDue()) Switch();
 }
 
 void TransitionManager::Switch() {

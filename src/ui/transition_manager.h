@@ -45,6 +45,10 @@ class TransitionManager : public Component, public IScreenChain {
   bool transitionInSoundPlayed() const { return transitionInSoundPlayed_; }
   UiScreen* waitingScreen() const;
 
+  // Only a waiting screen whose overlay has covered the old one needs a
+  // frame; the overlay's animator asks for its own while it moves.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void Start() override;
@@ -53,6 +57,7 @@ class TransitionManager : public Component, public IScreenChain {
  private:
   void PlayTransitionInSound();
   void Switch();
+  bool SwitchDue() const;
   void SetOverlayShown(bool shown);
 
   WeakRef<UiScreen> currentScreen_;

@@ -1,5 +1,6 @@
 #include "ui/ui_manager.h"
 
+#include <limits>
 #include <utility>
 
 #include "app/core/pref_keys.h"
@@ -147,6 +148,10 @@ void UiManager::OnDestroy() {
 void UiManager::OnApplicationPause(bool paused) {
   const auto& hook = paused ? StatisticsHooks::SuspendTimers : StatisticsHooks::ResumeTimers;
   if (hook) hook();
+}
+
+double UiManager::IdleSeconds() const {
+  return _backKeyPressed ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void UiManager::Update() {

@@ -151,6 +151,9 @@ class UiManager : public Component {
 
   const UiManagerSettings& settings() const { return _settings; }
 
+  // Busy only with a back press not yet handed to the layers.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void Start() override;

@@ -14,6 +14,10 @@ void PooledButton::Update() {
   ui::Button::Update();
 }
 
+double PooledButton::IdleSeconds() const {
+  return element()->parent() != _parent ? 0.0 : ui::Button::IdleSeconds();
+}
+
 void PooledButton::FollowParent() {
   if (element()->parent() == _parent) return;
   _parent = element()->parent();

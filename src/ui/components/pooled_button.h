@@ -9,6 +9,9 @@
 namespace kx {
 
 class PooledButton : public ui::Button {
+ public:
+  double IdleSeconds() const override;
+
  protected:
   void OnEnable() override;
   void Update() override;

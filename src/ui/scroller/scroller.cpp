@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/pool/object_pooler.h"
 #include "platform/engine/element.h"
@@ -333,25 +334,53 @@ void Scroller::RebuildViewport() {
   MarkLayoutChanged(Content ? Content->element() : nullptr);
 }
 
+double Scroller::IdleSeconds() const {
+  if (!keepsBaseLateUpdate()) return 0;
+  if (!Content) return warnedNoContent_ ? std::numeric_limits<double>::infinity() : 0.0;
+  if (userInteraction_ != UserInteractionType::None || snap_.running || isViewportDirty_) return 0;
+  if (ViewportSize() != lastViewportSize_ || RotationDue()) return 0;
+  return std::numeric_limits<double>::infinity();
+}
+
+bool Scroller::RotationDue() const {
+  if (!CanRotate()) return false;
+  return HasLostView() || ShiftTowardsStartDue() || ShiftTowardsEndDue();
+}
+
+bool Scroller::CanRotate() const { return itemCount() > 0 && !views_.empty() && itemSize_ > 0; }
+
+bool Scroller::HasLostView() const {
+  return std::any_of(views_.begin(), views_.end(), [](const WeakRef<Element>& v) { return !v || v->IsDestroying(); });
+}
+
+// The content's start edge is close enough to show: a view moves from the
+// end to the front.
+bool Scroller::ShiftTowardsStartDue() const {
+  const float leading = ContentPadding().first;
+  return ContentOffsets().first > -(itemSize_ / 3 + leading) && (Loop || contentFirstIndex_ > 0);
+}
+
+bool Scroller::ShiftTowardsEndDue() const {
+  const float trailing = ContentPadding().second;
+  const int count = static_cast<int>(views_.size());
+  return ContentOffsets().second < itemSize_ / 3 + trailing && (Loop || contentFirstIndex_ + count < itemCount());
+}
+
 void Scroller::RotateViews() {
+  if (!CanRotate()) return;
+  if (HasLostView()) {
+    // Someone destroyed a view: build the set again next frame.
+    MarkDirty();
+    return;
+  }
   const int n = itemCount();
   const int count = static_cast<int>(views_.size());
-  if (n == 0 || count == 0 || !(itemSize_ > 0)) return;
-  for (const WeakRef<Element>& v : views_) {
-    if (!v || v->IsDestroying()) {
-      // Someone destroyed a view: build the set again next frame.
-      MarkDirty();
-      return;
-    }
-  }
-  const auto [leading, trailing] = ContentPadding();
-  const float keep = itemSize_ / 3;
   bool moved = false;
   // Each pass moves the content by one item; a jump of the whole list is the
   // most a frame can need.
   int budget = 2 * (n + count) + 4;
 
-  while (budget-- > 0 && ContentOffsets().first > -(keep + leading) && (Loop || contentFirstIndex_ > 0)) {
+  while (budget-- > 0 && ShiftTowardsStartDue()) {
     Element* view = views_.back().Get();
     if (ComputeItemModelIndex(count - 1) == focusedItem_) NotifyView(view, false);
     contentFirstIndex_ = WrapIndex(contentFirstIndex_ - 1, n);
@@ -363,8 +392,7 @@ void Scroller::RotateViews() {
     if (contentFirstIndex_ == focusedItem_) NotifyView(view, true);
     moved = true;
   }
-  while (budget-- > 0 && ContentOffsets().second < keep + trailing) {
-    if (!Loop && contentFirstIndex_ + count >= n) break;
+  while (budget-- > 0 && ShiftTowardsEndDue()) {
     Element* view = views_.front().Get();
     if (ComputeItemModelIndex(0) == focusedItem_) NotifyView(view, false);
     contentFirstIndex_ = WrapIndex(contentFirstIndex_ + 1, n);

@@ -135,6 +135,10 @@ class Scroller : public Component,
   // Without loop an absolute move; with loop the shortest way round.
   void SetModelPosition(float value);
 
+  // Idle when no finger holds it, no snap or free wheel runs, and the
+  // viewport, the views and the content's place need no rebuild or rotation.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -164,6 +168,12 @@ class Scroller : public Component,
   void ReleaseView(Element* view);
   void ShowModel(Element* view, int modelIndex);
   void RotateViews();
+  // RotateViews would move a view (or find one gone).
+  bool RotationDue() const;
+  bool CanRotate() const;
+  bool HasLostView() const;
+  bool ShiftTowardsStartDue() const;
+  bool ShiftTowardsEndDue() const;
   void UpdateFreeWheel();
   void StartSnapAnimation(float duration);
   void StepSnapAnimation();

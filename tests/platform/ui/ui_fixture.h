@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/sleeping_loop.h"
 
 namespace kx::ui {
 inline void PrintTo(const Vector2& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ")"; }

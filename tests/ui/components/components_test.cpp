@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ui/components/interface_components.h"
 #include "ui/components/load_scene.h"
 #include "ui/components/loading_panel_controller.h"
+#include "ui/components/pooled_button.h"
 #include "ui/components/shader_uniforms.h"
 #include "ui/components/skewed_rectangle.h"
 #include "ui/components/slider_seeker.h"
@@ -197,6 +199,44 @@ TEST_F(ComponentsTest, ScrollOnlyWhenTheContentIsLarger) {
     Element::Destroy(view->element());
     driver.Step();
   }
+}
+
+// On a frame loop that sleeps while nothing is due, the rule still follows
+// the content, and the screen then lets the loop sleep again.
+TEST_F(ComponentsTest, ScrollRuleFollowsTheContentWhileTheLoopSleeps) {
+  ui::RectTransform* view = Box(root(), "Scroll", {0, 0}, {300, 500});
+  auto* scroll = view->element()->AddComponent<ui::ScrollRect>();
+  ui::RectTransform* content = Box(view->element(), "Content", {0, 0}, {300, 200});
+  scroll->content = content;
+  scroll->horizontal = false;
+  view->element()->AddComponent<BlockScrollEnoughtSpace>();
+  ui::testing::RunSleeping(engine, driver, 1);
+  ASSERT_FALSE(scroll->enabled());
+  EXPECT_EQ(engine.SecondsToNextFrame(), std::numeric_limits<double>::infinity());
+
+  content->SetSizeDelta({300, 900});
+  ui::testing::RunSleeping(engine, driver, 1);
+  EXPECT_TRUE(scroll->enabled());
+  EXPECT_EQ(engine.SecondsToNextFrame(), std::numeric_limits<double>::infinity());
+}
+
+// A pooled button moved under a locked group shows it at once, also when
+// the frame loop sleeps.
+TEST_F(ComponentsTest, PooledButtonFollowsItsNewParentWhileTheLoopSleeps) {
+  ui::RectTransform* rect = Box(root(), "Pooled", {0, 0}, {200, 100});
+  rect->element()->AddComponent<ui::Image>();
+  auto* button = rect->element()->AddComponent<PooledButton>();
+  Element* locked = ui::CreateUiElement(root(), "Locked");
+  locked->AddComponent<ui::CanvasGroup>()->interactable = false;
+  ui::testing::RunSleeping(engine, driver, 1);
+  EXPECT_EQ(engine.SecondsToNextFrame(), std::numeric_limits<double>::infinity());
+
+  rect->element()->SetParent(locked);
+  EXPECT_EQ(button->IdleSeconds(), 0);
+  ui::testing::RunSleeping(engine, driver, 1);
+  EXPECT_EQ(button->currentSelectionState(), ui::SelectionState::Disabled);
+  EXPECT_EQ(button->targetGraphic->tint(), button->colors.disabledColor) << "shown at once, no fade";
+  EXPECT_EQ(engine.SecondsToNextFrame(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(ComponentsTest, LoadSceneLoadsItsSceneOnStart) {

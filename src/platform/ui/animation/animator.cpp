@@ -384,8 +384,49 @@ void Animator::Apply() {
   }
 }
 
+namespace {
+
+// Whether Apply at any later time of `s` writes what it writes at `time`:
+// every track is past its last key, and a looping state has run its first
+// round and holds one value throughout.
+bool StateSettled(const AnimatorState& s, float time) {
+  if (time < s.duration) return false;
+  for (const AnimationTrack& track : s.tracks) {
+    if (track.keys.empty()) continue;
+    if (!s.loop || s.duration <= 0) {
+      if (time < track.keys.back().time) return false;
+      continue;
+    }
+    for (const Keyframe& key : track.keys) {
+      for (int i = 0; i < 4; ++i) {
+        if (key.value.v[i] != track.keys.front().value.v[i]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Animator::TransitionWaiting() const {
+  // Conditions that hold but wait for an exit time still move the state on
+  // by themselves; conditions that fail need a parameter change, which is a
+  // frame of its own.
+  for (const AnimatorTransition& t : controller_->transitions) {
+    if (t.from == -1 ? t.to == state_ : t.from != state_) continue;
+    if (ConditionsHold(t)) return true;
+  }
+  return false;
+}
+
 double Animator::IdleSeconds() const {
-  return keepsBaseUpdate() && !controller_ ? std::numeric_limits<double>::infinity() : 0.0;
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!keepsBaseUpdate()) return 0;
+  if (!controller_) return kNever;
+  if (state_ < 0) return 0;
+  const AnimatorState& s = controller_->states[static_cast<size_t>(state_)];
+  if (!StateSettled(s, time_) || TransitionWaiting()) return 0;
+  return kNever;
 }
 
 void Animator::Advance(float seconds) {

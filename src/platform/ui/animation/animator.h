@@ -34,7 +34,10 @@ enum class AnimatorUpdateMode : int32_t { Normal = 0, UnscaledTime = 2 };
 class Animator : public Component {
  public:
   const AnimatorControllerPtr& controller() const { return controller_; }
-  // Without a controller there is nothing to play.
+  // No frame is needed without a controller, or once the current state has
+  // settled (its tracks are past their last keys; a looping state after its
+  // first round only when it holds one value) and no transition is on its
+  // way. Changing a parameter or calling Play is done in a frame anyway.
   double IdleSeconds() const override;
   // Starts the default state with default parameters.
   void SetController(AnimatorControllerPtr controller);
@@ -101,6 +104,7 @@ class Animator : public Component {
   void Enter(int state, float time);
   const AnimatorTransition* DueTransition() const;
   bool TryTransition();
+  bool TransitionWaiting() const;
   bool ConditionsHold(const AnimatorTransition& transition) const;
   void ConsumeTriggers(const AnimatorTransition& transition);
   void Apply();

@@ -215,7 +215,13 @@ void GestureLibrary::OnDisable() {
 }
 
 double GestureLibrary::IdleSeconds() const {
-  return keepsBaseLateUpdate() && gestures_.empty() && inputSubscription_.active() ? std::numeric_limits<double>::infinity() : 0.0;
+  if (!keepsBaseLateUpdate() || !inputSubscription_.active()) return 0;
+  const double now = Time::realtimeSinceStartup();
+  double soonest = std::numeric_limits<double>::infinity();
+  for (const auto& g : gestures_) {
+    if (g->library_ == this) soonest = std::min(soonest, g->SecondsToNextTick(now));
+  }
+  return soonest;
 }
 
 void GestureLibrary::Update() {

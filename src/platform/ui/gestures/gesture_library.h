@@ -92,7 +92,8 @@ class GestureLibrary : public Component {
   void Update() override;
 
  public:
-  // Without recognizers a tick has nothing to time.
+  // Until the soonest time-out of a recognizer (a long press held, a tap
+  // waiting for its lift); samples come with input, which wakes the loop.
   double IdleSeconds() const override;
 
  protected:

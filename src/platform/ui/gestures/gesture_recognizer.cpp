@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "platform/ui/gestures/gesture_library.h"
 
@@ -146,6 +147,11 @@ void GestureRecognizer::HandleTouchUp(int id, Vector2 position, double time, flo
     sittingOut_ = false;
     touches_.clear();
   }
+}
+
+double GestureRecognizer::SecondsToNextTick(double now) const {
+  (void)now;
+  return ticksIgnored() || tickIsBase_ ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void GestureRecognizer::HandleTick(double time, float pixelsPerUnit) {

@@ -115,6 +115,11 @@ class GestureRecognizer {
   void SitOut();
   bool sittingOut() const { return sittingOut_; }
   bool hasTouches() const { return !sequence_.empty(); }
+  // Real seconds from `now` (realtimeSinceStartup) until a tick would act:
+  // the time-out of a timed gesture. One that keeps the base Tick never
+  // needs a tick; one that overrides it is ticked every frame unless it
+  // says otherwise here.
+  virtual double SecondsToNextTick(double now) const;
 
  protected:
   // A tracked touch went down (trackedTouches() includes it).
@@ -123,7 +128,11 @@ class GestureRecognizer {
   // A tracked touch lifted (trackedTouches() no longer has it).
   virtual void TouchesEnded(bool cancelled) { (void)cancelled; }
   // Once per library update and before every sample.
-  virtual void Tick() {}
+  virtual void Tick() { tickIsBase_ = true; }
+  // Not enabled or sitting out: ticks reach no Tick.
+  bool ticksIgnored() const { return !enabled_ || sittingOut_; }
+  // Seconds from `now` to `at`, never below 0.
+  static double Until(double at, double now) { return at > now ? at - now : 0.0; }
   // Reset() or a new sequence: clear what the subclass keeps.
   virtual void ResetState() {}
   // The rest of the sequence is being ignored (failed, ended early or
@@ -152,6 +161,7 @@ class GestureRecognizer {
   std::set<uint64_t> simultaneous_;
   bool withAll_ = false;
   bool enabled_ = true;
+  bool tickIsBase_ = false;  // seen once the base Tick ran
 
   GestureRecognizerState state_ = GestureRecognizerState::Possible;
   std::vector<GestureTouch> touches_;

@@ -1,5 +1,7 @@
 #include "platform/ui/gestures/long_press_gesture_recognizer.h"
 
+#include <limits>
+
 namespace kx::ui {
 
 using State = GestureRecognizerState;
@@ -38,6 +40,11 @@ void LongPressGestureRecognizer::TouchesEnded(bool cancelled) {
     return;
   }
   Fail();
+}
+
+double LongPressGestureRecognizer::SecondsToNextTick(double now) const {
+  if (ticksIgnored() || !waiting_ || state() != State::Possible) return std::numeric_limits<double>::infinity();
+  return Until(pressTime_ + minimumDurationSeconds - kTimeSlack, now);
 }
 
 void LongPressGestureRecognizer::Tick() {

@@ -13,6 +13,9 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   float minimumDurationSeconds = 0.6f;
   float thresholdUnits = 0.35f;  // centimetres
 
+  // Held and waiting: the moment the hold has lasted long enough.
+  double SecondsToNextTick(double now) const override;
+
  protected:
   void TouchesBegan() override;
   void TouchesMoved() override;

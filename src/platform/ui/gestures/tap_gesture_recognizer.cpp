@@ -1,5 +1,7 @@
 #include "platform/ui/gestures/tap_gesture_recognizer.h"
 
+#include <limits>
+
 namespace kx::ui {
 
 using State = GestureRecognizerState;
@@ -57,6 +59,13 @@ void TapGestureRecognizer::TouchesEnded(bool cancelled) {
     if (SetState(State::Ended)) SitOut();
     taps_ = 0;
   }
+}
+
+double TapGestureRecognizer::SecondsToNextTick(double now) const {
+  if (ticksIgnored()) return std::numeric_limits<double>::infinity();
+  if (pressing_) return Until(pressTime_ + thresholdSeconds, now);
+  if (taps_ > 0) return Until(liftTime_ + thresholdSeconds, now);
+  return std::numeric_limits<double>::infinity();
 }
 
 void TapGestureRecognizer::Tick() {

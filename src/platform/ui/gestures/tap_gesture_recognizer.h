@@ -24,6 +24,9 @@ class TapGestureRecognizer : public GestureRecognizer {
   Vector2 tapLocation() const { return location_; }
   int tapCount() const { return taps_; }
 
+  // A tap held, or a multi-tap between its taps: when it times out.
+  double SecondsToNextTick(double now) const override;
+
  protected:
   void TouchesBegan() override;
   void TouchesMoved() override;

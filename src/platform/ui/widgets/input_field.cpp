@@ -150,6 +150,8 @@ void InputField::OnDisable() {
   Selectable::OnDisable();
 }
 
+double InputField::IdleSeconds() const { return focused_ ? 0.0 : Selectable::IdleSeconds(); }
+
 void InputField::Update() {
   Selectable::Update();
   if (!focused_) return;

@@ -61,6 +61,10 @@ class InputField : public Selectable, public IPointerClickHandler {
 
   void OnPointerClick(PointerEventData& eventData) override;
 
+  // A focused field follows the keyboard and blinks its caret every frame;
+  // an unfocused one is a plain control.
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
   void Update() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/time.h"
 #include "platform/ui/layout/rect_transform.h"
@@ -239,6 +240,18 @@ void ScrollRect::OnScroll(PointerEventData& eventData) {
 void ScrollRect::OnDisable() {
   dragging_ = false;
   velocity_ = {};
+}
+
+double ScrollRect::IdleSeconds() const {
+  if (!keepsBaseUpdate()) return 0;
+  if (!(hookedH_ == horizontalScrollbar) || !(hookedV_ == verticalScrollbar)) return 0;
+  const RectTransform* c = content.Get();
+  if (!c) return std::numeric_limits<double>::infinity();
+  if (dragging_ || velocity_ != Vector2() || !hasPrev_ || c->anchoredPosition() != prevPosition_) return 0;
+  // Someone else (a layout pass, a resize) may have left the content out of
+  // its bounds; LateUpdate then springs or clamps it back.
+  if (CalculateOffset({0, 0}) != Vector2()) return 0;
+  return std::numeric_limits<double>::infinity();
 }
 
 void ScrollRect::LateUpdate() {

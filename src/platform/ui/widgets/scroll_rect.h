@@ -72,6 +72,10 @@ class ScrollRect : public Component,
   void OnEndDrag(PointerEventData& eventData) override;
   void OnScroll(PointerEventData& eventData) override;
 
+  // Idle when not dragged, not moving with inertia, not springing back, and
+  // the content is where the scroll bars and listeners last saw it.
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
   void LateUpdate() override;

@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/selectable.h"
 
+#include <limits>
+
 #include "platform/ui/animation/animator.h"
 #include "platform/ui/widgets/graphic.h"
 
@@ -147,6 +149,13 @@ void Selectable::OnDisable() {
   if (transition == Transition::ColorTint) {
     if (Graphic* graphic = targetGraphic.Get()) graphic->CrossFadeColor(colors.normalColor, 0, true);
   }
+}
+
+double Selectable::IdleSeconds() const {
+  // Enclosing groups' interactable flags are read, not announced, so the
+  // state is evaluated here as Update would.
+  if (!keepsBaseLateUpdate() || pressed_ || !played_ || Evaluate() != state_) return 0;
+  return std::numeric_limits<double>::infinity();
 }
 
 void Selectable::Update() { RefreshState(); }

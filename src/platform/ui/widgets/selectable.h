@@ -92,6 +92,11 @@ class Selectable : public Component,
   void OnPointerEnter(PointerEventData& eventData) override;
   void OnPointerExit(PointerEventData& eventData) override;
 
+  // Idle while the state it shows is still the one it would evaluate now and
+  // no press is held; the fade itself belongs to the graphic or animator.
+  // A subclass that overrides Update must say for its own additions.
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void OnEnable() override;

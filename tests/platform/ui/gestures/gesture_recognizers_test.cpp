@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/ui/input/scripted_pointer.h"
 #include "platform/ui/input/ui_input_fixture.h"
 #include "platform/ui/input/raycaster.h"
+#include "platform/ui/sleeping_loop.h"
 #include "platform/ui/widgets/selectable.h"
 
 namespace kx::ui::test {
@@ -259,6 +261,36 @@ TEST_F(GestureTest, DoubleTapNeedsTwoQuickTapsInOnePlace) {
     input.finger.Hold(0.6);
     EXPECT_EQ(rig.tapLog, c.expected);
   }
+}
+
+// The library lets the frame loop sleep until the soonest time-out of its
+// recognizers, and the timed gestures still fire on time when it does.
+TEST_F(GestureTest, TimedGesturesWakeASleepingLoopWhenDue) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  Rig rig(*library);
+  rig.tap->numberOfTapsRequired = 2;
+  auto idle = [&] { return engine.SecondsToNextFrame(); };
+  driver.Step();
+  EXPECT_EQ(idle(), kNever) << "no touch, nothing to time";
+
+  // Held: the tap gives up after 0.5 s, the long press begins at 2 s.
+  input.finger.Press({540, 1170});
+  EXPECT_NEAR(idle(), 0.5, 0.02);
+  testing::RunSleeping(engine, driver, 0.6);
+  EXPECT_EQ(rig.tapLog, (Log{"Failed"}));
+  EXPECT_NEAR(idle(), 1.4, 0.02);
+  EXPECT_LE(testing::RunSleeping(engine, driver, 1.5), 4);
+  EXPECT_EQ(rig.longLog, (Log{"Began"})) << "on time although the loop slept";
+  EXPECT_EQ(idle(), kNever) << "begun: it waits for the lift";
+  input.finger.Release();
+  EXPECT_EQ(rig.longLog, (Log{"Began", "Ended"}));
+
+  // A first tap of a double tap waits 0.5 s for the second one.
+  input.finger.Tap(540, 1170);
+  EXPECT_NEAR(idle(), 0.5, 0.02);
+  testing::RunSleeping(engine, driver, 0.7);
+  EXPECT_EQ(rig.tapLog, (Log{"Failed", "Failed"}));
+  EXPECT_EQ(idle(), kNever);
 }
 
 TEST_F(GestureTest, RemovedOrDisabledRecognizersHearNothing) {
