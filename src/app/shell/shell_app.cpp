@@ -16,6 +16,7 @@
 #include "app/shell/shell_controller.h"
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
+#include "app/shell/stop_signal.h"
 #include "network/discovery/discovery_settings.h"
 #include "notifications/desktop_push_plugin.h"
 #include "notifications/notification_manager.h"
@@ -42,19 +43,6 @@
 namespace kx::shell {
 namespace {
 
-std::atomic<bool> gStopRequested{false};
-
-extern "C" void OnStopSignal(int) { gStopRequested.store(true); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // A reader of the event lines that goes away must not kill the run.
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 void PrintError(const std::string& text) { std::fprintf(stderr, "kinexa-controller: %s\n", text.c_str()); }
 
@@ -188,8 +176,9 @@ int RunShell(const ShellOptions& options) {
   if (options.openedByNotification) {
     push::DesktopPushPlugin::Settings().openedByNotification = push::NotificationLaunch::Parse(*options.openedByNotification);
   }
-  gStopRequested.store(false);
-  InstallSignalHandlers();
+  StopSignal stopSignal;
+  // A reader of the event lines that goes away must not kill the run.
+  std::signal(SIGPIPE, SIG_IGN);
 
 #if !defined(__ANDROID__)
   // On the phone the library's loading installed the phone's own.
@@ -245,7 +234,7 @@ int RunShell(const ShellOptions& options) {
     shell->AddComponent<StdinCommands>(StdinCommandSettings{}, player);
 
     ShellController::Hooks hooks;
-    hooks.stopRequested = &gStopRequested;
+    hooks.stopRequested = &StopSignal::requested();
     hooks.printer = printer.get();
     hooks.exitStatus = &status;
     hooks.player = player;
