@@ -43,7 +43,6 @@
 namespace kx::shell {
 namespace {
 
-
 void PrintError(const std::string& text) { std::fprintf(stderr, "kinexa-controller: %s\n", text.c_str()); }
 
 bool ReadFile(const std::string& path, std::string& text) {

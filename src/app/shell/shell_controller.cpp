@@ -159,11 +159,11 @@ bool ShellController::SessionClosed() const {
 }
 
 double ShellController::IdleSeconds() const {
-  if (pendingEnd_ || ScriptOver() || (quitting_ && SessionClosed())) return 0;
+  const bool stopDue = hooks_.stopRequested && !quitting_ && hooks_.stopRequested->load();
+  if (pendingEnd_ || stopDue || ScriptOver() || (quitting_ && SessionClosed())) return 0;
   const double now = Now();
   double soonest = std::numeric_limits<double>::infinity();
   auto at = [&](double time) { soonest = std::min(soonest, time - now); };
-  if (hooks_.stopRequested && !quitting_ && hooks_.stopRequested->load()) return 0;
   if (options_.forSeconds && !quitting_) at(startTime_ + *options_.forSeconds);
   if (ScreenshotPending()) at(startTime_ + options_.screenshotAfterSeconds);
   if (quitting_) at(quitStartedAt_ + options_.quitCloseWaitSeconds);
