@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "app/shell/stop_signal.h"
-#include "platform/engine/frame_wake.h"
+#include "counting_waker.h"
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
@@ -122,25 +120,17 @@ TEST_F(ShellControllerIdleTest, AnEndAskedForInsideAnEventIsDueAtTheNextFrame) {
   EXPECT_EQ(controller->ExitStatus(), 3);
 }
 
-std::atomic<int> gWakes{0};
-void CountWake() { gWakes.fetch_add(1); }
-
 // The loop may sleep through a whole run: a stop signal must wake it.
 TEST(StopSignalTest, ASignalSetsTheFlagAndWakesTheFrameThread) {
-  SetFrameWaker(&CountWake);
   {
+    testing::CountingWaker waker;
     StopSignal stop;
     EXPECT_FALSE(StopSignal::requested().load());
-    const int before = gWakes.load();
+    const int before = testing::CountingWaker::wakes();
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_TRUE(StopSignal::requested().load());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (gWakes.load() == before && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_GT(gWakes.load(), before);
+    EXPECT_TRUE(testing::CountingWaker::WokenSince(before));
   }
-  SetFrameWaker(nullptr);
   // A new run starts without the old request.
   StopSignal again;
   EXPECT_FALSE(StopSignal::requested().load());

@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "counting_waker.h"
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/frame_wake.h"
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 
@@ -87,15 +86,6 @@ TEST(LineReaderTest, LinesBeyondTheQueueAreDroppedAndCounted) {
   EXPECT_EQ(dropped, 2u);
 }
 
-std::atomic<int> gWakes{0};
-void CountWake() { gWakes.fetch_add(1); }
-
-// Installs the counting waker for one test, and takes it away again.
-struct CountingWaker {
-  CountingWaker() { SetFrameWaker(&CountWake); }
-  ~CountingWaker() { SetFrameWaker(nullptr); }
-};
-
 // A typed line, and an overlong one that is dropped, each wake the sleeping
 // frame loop, and the component asks for frames until it has handled them.
 TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
@@ -110,7 +100,7 @@ TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
   auto* commands = engine.CreateElement("Stdin")->AddComponent<StdinCommands>(settings, nullptr);
   driver.Step();
   EXPECT_EQ(commands->IdleSeconds(), std::numeric_limits<double>::infinity());
-  CountingWaker waker;
+  testing::CountingWaker waker;
   struct Case {
     std::string input;
     const char* logged;
@@ -121,13 +111,9 @@ TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
-    const int before = gWakes.load();
+    const int before = testing::CountingWaker::wakes();
     ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (gWakes.load() == before && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_GT(gWakes.load(), before);
+    ASSERT_TRUE(testing::CountingWaker::WokenSince(before));
     EXPECT_FALSE(logs.Contains(c.logged));
     EXPECT_EQ(commands->IdleSeconds(), 0);
     driver.Step();
