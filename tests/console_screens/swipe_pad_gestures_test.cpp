@@ -4,6 +4,7 @@
 // press, the trail and the shortcut groups.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,54 @@ TEST_F(SwipePadTest, HeldSwipeWithoutRepeatsRaisesOnEveryUpdateAfterOneSecondThe
   ASSERT_GT(t.before.size(), 10u);
   EXPECT_GT(t.before.front(), 1.0);
   EXPECT_EQ(t.after.size(), 1u);
+}
+
+// The detector's own updates matter only while a held swipe repeats; the
+// rest of the time the recognizer's reports (finger input) drive it.
+TEST_F(SwipePadTest, DetectorNeedsFramesOnlyWhileAHeldSwipeRepeats) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(detector->allowContinuousSwipe);
+  EXPECT_EQ(detector->IdleSeconds(), kNever);
+  input.finger.Press(kCentre);
+  for (int i = 1; i <= 30; ++i) input.finger.MoveTo({kCentre.x + 2.5f * static_cast<float>(i), kCentre.y});
+  // Half a second in: a swipe, not yet a long one.
+  EXPECT_FALSE(detector->longSwipeBegin());
+  EXPECT_EQ(detector->IdleSeconds(), kNever);
+  for (int i = 31; i <= 90; ++i) input.finger.MoveTo({kCentre.x + 2.5f * static_cast<float>(i), kCentre.y});
+  ASSERT_TRUE(detector->longSwipeBegin());
+  EXPECT_EQ(detector->IdleSeconds(), 0);
+  input.finger.Release();
+  Frames(2);
+  EXPECT_EQ(detector->IdleSeconds(), kNever);
+}
+
+// The pause since the last repeat goes on after a long swipe's lift whether
+// frames run or the loop sleeps: either way the next long swipe repeats as
+// soon as it is long.
+TEST_F(SwipePadTest, ThePauseAfterALongSwipeCountsAlsoWhileTheLoopSleeps) {
+  std::vector<double> times;
+  auto sub = detector->swipeGestureRecognizer.Subscribe([&](Dir) { times.push_back(Time::time()); });
+  auto longSwipe = [&] {
+    input.finger.Press(kCentre);
+    for (int i = 1; i <= 150; ++i) input.finger.MoveTo({kCentre.x + 2.5f * static_cast<float>(i), kCentre.y});
+    input.finger.Release();
+    Frames(2);
+  };
+  for (bool sleeps : {false, true}) {
+    SCOPED_TRACE(sleeps ? "the loop sleeps" : "frames run");
+    longSwipe();
+    if (sleeps) {
+      EXPECT_EQ(detector->IdleSeconds(), std::numeric_limits<double>::infinity());
+      engine.AdvanceIdle(2);
+    } else {
+      driver.StepSeconds(2);
+    }
+    times.clear();
+    const double pressed = Time::time();
+    longSwipe();
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_LT(times.front() - pressed, 1.4);
+  }
 }
 
 TEST_F(SwipePadTest, QuickSwipeAfterALongOneSendsOnce) {

@@ -1,6 +1,7 @@
 #include "app/settings/settings_controller.h"
 
 #include <any>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,19 @@
 
 namespace kx {
 
+bool SettingsController::OutlineFollowsBar() const {
+  const ui::Graphic* outline = scrollViewOutline.Get();
+  const ui::Scrollbar* bar = scrollBarVertical.Get();
+  return !outline || !bar || outline->enabled() == bar->element()->ActiveInHierarchy();
+}
+
+double SettingsController::IdleSeconds() const {
+  return OutlineFollowsBar() ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 void SettingsController::Update() {
-  ui::Graphic* outline = scrollViewOutline.Get();
-  ui::Scrollbar* bar = scrollBarVertical.Get();
-  if (!outline || !bar) return;
-  const bool barActive = bar->element()->ActiveInHierarchy();
-  if (outline->enabled() != barActive) outline->SetEnabled(barActive);
+  if (OutlineFollowsBar()) return;
+  scrollViewOutline->SetEnabled(scrollBarVertical->element()->ActiveInHierarchy());
 }
 
 void SettingsController::ShowPairingCodeScreen() {

@@ -34,8 +34,15 @@ class SettingsController : public Component {
   void GiveFeedback();
   void SendToCrvWebpage();
 
+  // The scroll bar shows and hides in the list's own frames; the outline
+  // needs one more only while it does not match.
+  double IdleSeconds() const override;
+
  protected:
   void Update() override;
+
+ private:
+  bool OutlineFollowsBar() const;
 };
 
 }  // namespace kx

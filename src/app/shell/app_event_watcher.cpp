@@ -1,5 +1,6 @@
 #include "app/shell/app_event_watcher.h"
 
+#include <limits>
 #include <utility>
 
 #include "json/json.h"
@@ -117,28 +118,69 @@ void AppEventWatcher::LateUpdate() {
   WatchKeyboard();
 }
 
+AppEventWatcher::LayerView AppEventWatcher::View(UiLayer* layer, const LayerState& state) {
+  LayerView view;
+  IScreenChain* chain = layer->screenChain();
+  if (auto* transitions = dynamic_cast<TransitionManager*>(chain)) {
+    view.waiting = transitions->waitingScreen();
+    // While a screen waits behind the overlay the old one is still shown.
+    view.shown = view.waiting ? state.shown.Get() : transitions->CurrentScreen();
+  } else if (auto* popups = dynamic_cast<PopupManager*>(chain)) {
+    view.waiting = popups->waitingScreen();
+    view.shown = popups->shownScreen();
+    view.popups = popups;
+  } else if (chain) {
+    view.shown = chain->CurrentScreen();
+  }
+  return view;
+}
+
+// A screen that went away shows as no screen where a name was seen.
+bool AppEventWatcher::ShownChanged(const UiScreen* shown, const LayerState& state) {
+  return shown != state.shown.Get() || (!shown && !state.shownName.empty());
+}
+
+bool AppEventWatcher::Differs(const LayerView& view, const LayerState& state) {
+  if (view.waiting && view.waiting != state.waiting.Get()) return true;
+  if (ShownChanged(view.shown, state)) return true;
+  // Empty stacks, the usual case, are compared without building a list.
+  if (!view.popups || view.popups->stackSize() == 0) return !state.stack.empty();
+  const std::vector<UiScreen*> stack = view.popups->popupStack();
+  if (stack.size() != state.stack.size()) return true;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (stack[i] != state.stack[i].Get()) return true;
+  }
+  return false;
+}
+
+bool AppEventWatcher::KeyboardDiffers() const {
+  const ui::ITouchKeyboard* keyboard = ui::TouchKeyboard::Current();
+  const bool open = keyboard && keyboard->active();
+  return open != keyboardOpen_ || (open && keyboard->text() != keyboardText_);
+}
+
+double AppEventWatcher::IdleSeconds() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (KeyboardDiffers()) return 0;
+  UiManager* ui = UiManager::Instance;
+  if (!ui) return kNever;
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    UiLayer* layer = ui->layer(i);
+    if (layer && Differs(View(layer, layers_[i]), layers_[i])) return 0;
+  }
+  return kNever;
+}
+
 void AppEventWatcher::WatchLayer(size_t index, UiLayer* layer) {
   if (!layer) return;
   LayerState& state = layers_[index];
   const std::string layerName = layer->element()->name();
-  IScreenChain* chain = layer->screenChain();
-  UiScreen* shown = nullptr;
-  UiScreen* waiting = nullptr;
-  std::vector<UiScreen*> stack;
-  if (auto* transitions = dynamic_cast<TransitionManager*>(chain)) {
-    waiting = transitions->waitingScreen();
-    // While a screen waits behind the overlay the old one is still shown.
-    shown = waiting ? state.shown.Get() : transitions->CurrentScreen();
-  } else if (auto* popups = dynamic_cast<PopupManager*>(chain)) {
-    waiting = popups->waitingScreen();
-    shown = popups->shownScreen();
-    stack = popups->popupStack();
-  } else if (chain) {
-    shown = chain->CurrentScreen();
-  }
-  if (waiting) state.waiting = waiting;
+  const LayerView view = View(layer, state);
+  UiScreen* shown = view.shown;
+  const std::vector<UiScreen*> stack = view.popups ? view.popups->popupStack() : std::vector<UiScreen*>{};
+  if (view.waiting) state.waiting = view.waiting;
 
-  if (shown != state.shown.Get() || (!shown && !state.shownName.empty())) {
+  if (ShownChanged(shown, state)) {
     if (!state.shownName.empty()) {
       printer_.Print("OnScreenClosed", [&](JSON& j) {
         j.SetField("layer", layerName);

@@ -14,7 +14,8 @@
 //
 // Layers and the keyboard are read once per frame, after every update, so a
 // screen that comes and goes within one frame is not reported; sounds,
-// vibrations and commands are reported as they happen.
+// vibrations and commands are reported as they happen. A frame is due only
+// while what it read last differs from what is there now.
 //
 // A component of the shell's element; frame thread only. It does not own the
 // printer, which outlives it.
@@ -30,6 +31,7 @@
 #include "platform/haptics/vibration.h"
 
 namespace kx {
+class PopupManager;
 class UiScreen;
 class UiLayer;
 }  // namespace kx
@@ -60,6 +62,8 @@ class AppEventWatcher : public Component {
  public:
   explicit AppEventWatcher(SessionEventPrinter& printer);
 
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
   void LateUpdate() override;
@@ -74,6 +78,17 @@ class AppEventWatcher : public Component {
     std::vector<WeakRef<UiScreen>> stack;
     std::vector<std::string> stackNames;
   };
+
+  // What a layer shows now, as the watcher counts it.
+  struct LayerView {
+    UiScreen* shown = nullptr;
+    UiScreen* waiting = nullptr;
+    const PopupManager* popups = nullptr;
+  };
+  static LayerView View(UiLayer* layer, const LayerState& state);
+  static bool ShownChanged(const UiScreen* shown, const LayerState& state);
+  static bool Differs(const LayerView& view, const LayerState& state);
+  bool KeyboardDiffers() const;
 
   void WatchLayer(size_t index, UiLayer* layer);
   void WatchStack(const std::string& layerName, LayerState& state, const std::vector<UiScreen*>& stack);

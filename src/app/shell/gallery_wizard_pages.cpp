@@ -1,6 +1,7 @@
 #include "app/shell/gallery_wizard_pages.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -72,6 +73,8 @@ int32_t VerdictNamed(const std::string& name) {
 class KeypadTyping : public Component {
  public:
   std::string digits;
+
+  double IdleSeconds() const override { return digits.empty() ? std::numeric_limits<double>::infinity() : 0.0; }
 
  protected:
   void Update() override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,6 +97,12 @@ void ScriptPlayer::Remember(const std::string& event, const JSONPtr& line) {
     events_.pop_front();
     ++eventsBase_;
   }
+}
+
+double ScriptPlayer::IdleSeconds() const {
+  if (!running_) return queue_.empty() ? std::numeric_limits<double>::infinity() : 0.0;
+  if (current_.step.verb != ScriptVerb::Wait) return 0;
+  return startedAt_ + current_.step.seconds - kTimeSlack - engine().clock().realtimeSinceStartup;
 }
 
 double ScriptPlayer::FrameSeconds() const {

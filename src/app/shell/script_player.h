@@ -87,6 +87,10 @@ class ScriptPlayer : public Component {
   int stepsDone() const { return done_; }
   bool failed() const { return failed_; }
 
+  // Idle without steps (they are queued on the frame thread); a "wait"
+  // until its end; any other step every frame, as it plays or polls.
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
 

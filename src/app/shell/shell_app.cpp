@@ -1,5 +1,6 @@
 #include "app/shell/shell_app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,7 @@
 #include "app/shell/shell_controller.h"
 #include "app/shell/start_scene.h"
 #include "app/shell/stdin_commands.h"
-#include "app/shell/stop_signals.h"
+#include "app/shell/stop_signal.h"
 #include "network/discovery/discovery_settings.h"
 #include "notifications/desktop_push_plugin.h"
 #include "notifications/notification_manager.h"
@@ -174,7 +175,9 @@ int RunShell(const ShellOptions& options) {
   if (options.openedByNotification) {
     push::DesktopPushPlugin::Settings().openedByNotification = push::NotificationLaunch::Parse(*options.openedByNotification);
   }
-  StopSignals stopSignals;
+  StopSignal stopSignal;
+  // A reader of the event lines that goes away must not kill the run.
+  std::signal(SIGPIPE, SIG_IGN);
 
 #if !defined(__ANDROID__)
   // On the phone the library's loading installed the phone's own.
@@ -230,7 +233,7 @@ int RunShell(const ShellOptions& options) {
     shell->AddComponent<StdinCommands>(StdinCommandSettings{}, player);
 
     ShellController::Hooks hooks;
-    hooks.stopRequested = &StopSignals::requested();
+    hooks.stopRequested = &StopSignal::requested();
     hooks.printer = printer.get();
     hooks.exitStatus = &status;
     hooks.player = player;

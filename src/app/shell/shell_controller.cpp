@@ -1,6 +1,8 @@
 #include "app/shell/shell_controller.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "app/shell/discovery_table.h"
@@ -117,7 +119,7 @@ void ShellController::Update() {
   if (hooks_.stopRequested && hooks_.stopRequested->load()) RequestEnd("stop requested");
   if (options_.forSeconds && now - startTime_ >= *options_.forSeconds) RequestEnd("the time is up");
 
-  if (options_.screenshotFile && !screenshotDone_ && !quitting_ && now - startTime_ >= options_.screenshotAfterSeconds) {
+  if (ScreenshotPending() && now - startTime_ >= options_.screenshotAfterSeconds) {
     screenshotDone_ = true;
     const bool written = hooks_.takeScreenshot && hooks_.takeScreenshot();
     if (written) {
@@ -128,12 +130,10 @@ void ShellController::Update() {
     if (!options_.UsesNetwork() && !options_.forSeconds) RequestEnd("the screenshot was the only job");
   }
 
-  if (options_.scriptFile && hooks_.player && hooks_.player->idle() && !quitting_ && !options_.forSeconds) {
-    RequestEnd("the script has been played");
-  }
+  if (ScriptOver()) RequestEnd("the script has been played");
 
   if (quitting_) {
-    const bool closed = !scene_.session || scene_.session->connectionState() == ConnectionState::Disconnected;
+    const bool closed = SessionClosed();
     if (closed || now - quitStartedAt_ >= options_.quitCloseWaitSeconds) {
       if (!closed) {
         // Every connection ends with its disconnection, also when the
@@ -146,6 +146,28 @@ void ShellController::Update() {
       engine().Quit();
     }
   }
+}
+
+bool ShellController::ScreenshotPending() const { return options_.screenshotFile && !screenshotDone_ && !quitting_; }
+
+bool ShellController::ScriptOver() const {
+  return options_.scriptFile && hooks_.player && hooks_.player->idle() && !quitting_ && !options_.forSeconds;
+}
+
+bool ShellController::SessionClosed() const {
+  return !scene_.session || scene_.session->connectionState() == ConnectionState::Disconnected;
+}
+
+double ShellController::IdleSeconds() const {
+  const bool stopDue = hooks_.stopRequested && !quitting_ && hooks_.stopRequested->load();
+  if (pendingEnd_ || stopDue || ScriptOver() || (quitting_ && SessionClosed())) return 0;
+  const double now = Now();
+  double soonest = std::numeric_limits<double>::infinity();
+  auto at = [&](double time) { soonest = std::min(soonest, time - now); };
+  if (options_.forSeconds && !quitting_) at(startTime_ + *options_.forSeconds);
+  if (ScreenshotPending()) at(startTime_ + options_.screenshotAfterSeconds);
+  if (quitting_) at(quitStartedAt_ + options_.quitCloseWaitSeconds);
+  return soonest;
 }
 
 void ShellController::OnDestroy() {

@@ -32,7 +32,8 @@ class ShellController : public Component {
   struct Hooks {
     // Writes the screenshot; false when it could not be written.
     std::function<bool()> takeScreenshot;
-    // Set from any thread (a signal handler) to end the run.
+    // Set from any thread (a signal handler) to end the run; whoever sets
+    // it wakes the frame thread.
     const std::atomic<bool>* stopRequested = nullptr;
     // Prints the events (with --events).
     SessionEventPrinter* printer = nullptr;
@@ -60,6 +61,9 @@ class ShellController : public Component {
   void ScriptFailed();
   bool scriptFailed() const { return scriptFailed_; }
 
+  // Until the next of its times (--for, the screenshot, the close wait).
+  double IdleSeconds() const override;
+
  protected:
   void Start() override;
   void Update() override;
@@ -70,6 +74,10 @@ class ShellController : public Component {
   // A headless run that got no session says why, in one line on stderr.
   void ExplainFailure(const CloseEventArgs& detail) const;
   double Now() const;
+  bool ScreenshotPending() const;
+  // Whether the script this run was for has been played.
+  bool ScriptOver() const;
+  bool SessionClosed() const;
 
   ShellOptions options_;
   StartScene scene_;

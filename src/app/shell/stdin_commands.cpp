@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "app/shell/player_script.h"
 #include "app/shell/script_player.h"
 #include "json/json.h"
 #include "network/session/console_network_manager.h"
+#include "platform/engine/frame_wake.h"
 #include "platform/log/log.h"
 
 namespace kx::shell {
@@ -27,18 +29,32 @@ bool LineReader::TryTake(std::string& line) {
   if (lines_.empty()) return false;
   line = std::move(lines_.front());
   lines_.pop_front();
+  hasLines_.store(!lines_.empty(), std::memory_order_release);
   return true;
+}
+
+void LineReader::Drop() {
+  dropped_.fetch_add(1);
+  WakeFrameThread();
 }
 
 void LineReader::Push(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (lines_.size() >= settings_.maxQueuedLines) {
-    dropped_.fetch_add(1);
-    return;
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (lines_.size() < settings_.maxQueuedLines) {
+      lines_.push_back(std::move(line));
+      hasLines_.store(true, std::memory_order_release);
+      queued = true;
+    }
   }
-  lines_.push_back(std::move(line));
+  if (queued) {
+    WakeFrameThread();
+  } else {
+    Drop();
+  }
 }
 
 void LineReader::Run() {
@@ -68,7 +84,7 @@ void LineReader::Run() {
       } else if (!skipping) {
         pending.push_back(c);
         if (pending.size() > settings_.maxLineBytes) {
-          dropped_.fetch_add(1);
+          Drop();
           pending.clear();
           skipping = true;
         }
@@ -120,6 +136,11 @@ void StdinCommands::Handle(const std::string& line) {
     return;
   }
   player_->Enqueue(std::move(*step), /*fromFile=*/false);
+}
+
+double StdinCommands::IdleSeconds() const {
+  const bool due = reader_ && (reader_->hasLines() || reader_->droppedLines() != reportedDrops_);
+  return due ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void StdinCommands::Update() {

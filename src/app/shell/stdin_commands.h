@@ -26,7 +26,7 @@ struct StdinCommandSettings {
 };
 
 // The thread that reads the lines. Stops at end of input, on a read error,
-// or when destroyed.
+// or when destroyed. Each line it queues or drops wakes the frame thread.
 class LineReader {
  public:
   explicit LineReader(StdinCommandSettings settings = {});
@@ -36,6 +36,8 @@ class LineReader {
 
   // The next complete line, if any (frame thread).
   bool TryTake(std::string& line);
+  // Lines are waiting (any thread; no lock).
+  bool hasLines() const { return hasLines_.load(std::memory_order_acquire); }
   size_t droppedLines() const { return dropped_.load(); }
   // The input has ended (or failed); every line is queued or dropped.
   bool finished() const { return finished_.load(); }
@@ -43,10 +45,12 @@ class LineReader {
  private:
   void Run();
   void Push(std::string line);
+  void Drop();
 
   StdinCommandSettings settings_;
   std::mutex mutex_;
   std::deque<std::string> lines_;
+  std::atomic<bool> hasLines_{false};
   std::atomic<bool> stop_{false};
   std::atomic<size_t> dropped_{0};
   std::atomic<bool> finished_{false};
@@ -62,6 +66,9 @@ class StdinCommands : public Component {
 
   int sentCommands() const { return sent_; }
   int refusedLines() const { return refused_; }
+
+  // Lines come from the reader thread, which wakes the frame loop.
+  double IdleSeconds() const override;
 
  protected:
   void Awake() override;

@@ -1,5 +1,7 @@
 #include "console_screens/buttons/simple_button.h"
 
+#include <limits>
+
 #include "console_screens/buttons/shortcut_model.h"
 #include "localization/string_processor.h"
 #include "platform/engine/element.h"
@@ -26,10 +28,15 @@ void SimpleButton::Press() {
   UiSounds::Play(IsBack ? UiSounds::SoundIds::Return : UiSounds::SoundIds::Shortcut);
 }
 
+bool SimpleButton::FollowsModel() const {
+  const ui::Button* b = button();
+  return !IsShortcut || !b || b->interactable() == ShortcutModel::enabled;
+}
+
+double SimpleButton::IdleSeconds() const { return FollowsModel() ? std::numeric_limits<double>::infinity() : 0.0; }
+
 void SimpleButton::Update() {
-  if (!IsShortcut) return;
-  ui::Button* b = button();
-  if (b && b->interactable() != ShortcutModel::enabled) b->SetInteractable(ShortcutModel::enabled);
+  if (!FollowsModel()) button()->SetInteractable(ShortcutModel::enabled);
 }
 
 std::string SimpleButton::Title() const { return Text ? Text->text() : std::string(); }

@@ -44,12 +44,19 @@ class SimpleButton : public Component {
   // What a click does: raise OnPress with the command, play the sound.
   void Press();
 
+  // A shortcut button is due a frame only while it does not yet follow the
+  // model (which other components change in their frames).
+  double IdleSeconds() const override;
+
  protected:
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
 
  private:
+  // Not a shortcut, or its button's state is the model's.
+  bool FollowsModel() const;
+
   // Found once: the per-frame check of shortcut buttons must not search.
   WeakRef<ui::Button> button_;
   Subscription click_;

@@ -1,5 +1,7 @@
 #include "console_screens/header/header_in_game.h"
 
+#include <limits>
+
 #include "network/protocol/json_parse_helper.h"
 #include "network/session/console_network_manager.h"
 #include "platform/engine/element.h"
@@ -32,6 +34,10 @@ std::optional<LinkQuality> SessionLink() {
 }
 
 }  // namespace
+
+double HeaderInGame::IdleSeconds() const {
+  return SessionLink() == shownLink_ ? std::numeric_limits<double>::infinity() : 0.0;
+}
 
 void HeaderInGame::Update() { ShowLink(SessionLink()); }
 

@@ -41,6 +41,10 @@ class HeaderInGame : public Component {
   // The quality the light shows; none while it is hidden.
   std::optional<LinkQuality> shownLinkQuality() const { return shownLink_; }
 
+  // The session changes its link quality in its own frames; the light needs
+  // one more only while it shows another one.
+  double IdleSeconds() const override;
+
  protected:
   void Update() override;
 

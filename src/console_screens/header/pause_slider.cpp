@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "localization/localization_manager.h"
 #include "platform/engine/element.h"
@@ -21,6 +22,12 @@ void PauseSlider::Start() {
   if (slideToPauseTxt && slideToPauseTxt->text().empty()) {
     slideToPauseTxt->SetText(LocalizationManager::TryGetLocalizedString(kSlideToPauseLocId, "Slide to pause"));
   }
+}
+
+double PauseSlider::IdleSeconds() const {
+  const bool measuring = !containerWidthSet && containerToggle && toggleToMove &&
+                         (containerWidth != 0 || containerToggle->rect().width != 0);
+  return measuring ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void PauseSlider::Update() {

@@ -51,6 +51,10 @@ class PauseSlider : public Component,
 
   float knobX() const;
 
+  // Frames only until the track is measured (a track still without a width
+  // waits for the layout's own frame).
+  double IdleSeconds() const override;
+
  protected:
   // Without a track set, this element is the track.
   void Awake() override;

@@ -1,6 +1,7 @@
 #include "console_screens/swipe/swipe_directions.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/time.h"
 #include "platform/log/log.h"
@@ -32,6 +33,7 @@ void SwipeDirections::OnEnable() {
 }
 
 void SwipeDirections::OnDisable() {
+  CountPauseSinceLift();
   if (ui::GestureLibrary* library = ui::GestureLibrary::Current(); library && swipe_) library->RemoveGesture(swipe_.get());
   stateSubscription_.Reset();
   swipe_.reset();
@@ -57,6 +59,7 @@ void SwipeDirections::RaiseDirection(SwipeDirection direction) {
 void SwipeDirections::OnStateUpdated(ui::GestureRecognizer& recognizer) {
   switch (recognizer.state()) {
     case State::Began:
+      CountPauseSinceLift();
       timeLongSwipe_ = Time::time();
       startingTouch_ = recognizer.focus();
       // A swipe that follows a long one starts short: without this its
@@ -80,7 +83,16 @@ void SwipeDirections::OnStateUpdated(ui::GestureRecognizer& recognizer) {
     longSwipeBegin_ = false;
     return;
   }
-  if (recognizer.state() == State::Ended) RaiseDirection(direction);
+  if (recognizer.state() == State::Ended) {
+    RaiseDirection(direction);
+    if (Repeating()) liftedAt_ = Time::time();
+  }
+}
+
+void SwipeDirections::CountPauseSinceLift() {
+  if (!liftedAt_) return;
+  deltaTimeSendInputs_ += Time::time() - *liftedAt_;
+  liftedAt_.reset();
 }
 
 bool SwipeDirections::FarEnoughFromStart() const {
@@ -89,8 +101,18 @@ bool SwipeDirections::FarEnoughFromStart() const {
   return static_cast<int>(distance) > offsetSwipeValue_;
 }
 
+bool SwipeDirections::Repeating() const {
+  return allowContinuousSwipe && longSwipeBegin_ && swipe_ && EndDirection() != SwipeDirection::Any;
+}
+
+// After the lift nothing repeats (there is no starting touch to be far
+// from); only the pause would grow, and it is counted at the next swipe.
+double SwipeDirections::IdleSeconds() const {
+  return Repeating() && !liftedAt_ ? 0.0 : std::numeric_limits<double>::infinity();
+}
+
 void SwipeDirections::Update() {
-  if (!allowContinuousSwipe || !longSwipeBegin_ || !swipe_ || EndDirection() == SwipeDirection::Any) return;
+  if (!Repeating() || liftedAt_) return;
   deltaTimeSendInputs_ += Time::deltaTime();
   if ((deltaTimeSendInputs_ > frameToSendInputs || deltaTimeSendInputs_ == 0) && FarEnoughFromStart()) {
     deltaTimeSendInputs_ = 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
@@ -42,6 +43,10 @@ class SwipeDirections : public Component {
   int offsetSwipeValue() const { return offsetSwipeValue_; }
   bool longSwipeBegin() const { return longSwipeBegin_; }
 
+  // Every frame while a held continuous swipe repeats its direction; else
+  // the recognizer's reports (input) are all it waits for.
+  double IdleSeconds() const override;
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -53,12 +58,18 @@ class SwipeDirections : public Component {
   void NotifyPosition();
   bool FarEnoughFromStart() const;
   SwipeDirection EndDirection() const;
+  bool Repeating() const;
+  // Adds the time since a long swipe's lift to the pause between repeats.
+  void CountPauseSinceLift();
 
   std::shared_ptr<ui::SwipeGestureRecognizer> swipe_;
   Subscription stateSubscription_;
   bool longSwipeBegin_ = false;
   double timeLongSwipe_ = 0;
   double deltaTimeSendInputs_ = 0;
+  // A long swipe ended here (scaled time): the pause goes on counting
+  // without frames.
+  std::optional<double> liftedAt_;
   int offsetSwipeValue_ = 0;
   ui::Vector2 startingTouch_;
 };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,25 @@ TEST_F(SettingsScreenTest, FromTheLandingTheFourActionsFollowTheSwitches) {
   std::vector<int32_t> labels;
   for (Element* row : ActionRows()) labels.push_back(row->GetComponent<GenericButton>()->localizedText->locId);
   EXPECT_THAT(labels, ElementsAre(20001956, 13125, 13862, 13880));
+}
+
+// The outline follows the list's scroll bar, which the list shows and hides
+// itself in its own frames; between frames the controller asks for one only
+// while the two differ, and the frames it asks for are enough.
+TEST_F(SettingsScreenTest, TheListOutlineAsksForFramesOnlyUntilItMatchesTheScrollBar) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  Build(false);
+  ASSERT_TRUE(controller->scrollBarVertical && controller->scrollViewOutline);
+  Frames(2);
+  EXPECT_EQ(controller->IdleSeconds(), kNever);
+  Element* bar = controller->scrollBarVertical->element();
+  bar->SetActive(!bar->activeSelf());
+  EXPECT_EQ(controller->IdleSeconds(), 0);
+  int frames = 0;
+  for (; frames < 5 && controller->IdleSeconds() == 0; ++frames) driver.Step();
+  EXPECT_GE(frames, 1);
+  EXPECT_EQ(controller->scrollViewOutline->enabled(), bar->ActiveInHierarchy());
+  EXPECT_EQ(controller->IdleSeconds(), kNever);
 }
 
 TEST_F(SettingsScreenTest, DebugBuildsAddTheDeveloperTools) {

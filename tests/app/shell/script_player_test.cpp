@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "app/shell/player_script.h"
@@ -161,6 +162,32 @@ TEST_F(ScriptPlayerTest, UntilReadsEachEventOnceInOrderAndMatchesItsFields) {
   // Both were read: the first OnThing (n=1) lies before the cursor now.
   EXPECT_FALSE(Play("until OnThing n=1 0.5\n"));
   EXPECT_EQ(failure_, "t.txt:1: until OnThing n=1 0.5: no OnThing n=1 within 0.5 s; shown: no screen");
+}
+
+// As the sleeping frame loop sees it: no frames without steps, none before
+// a "wait" is over, and every frame while a step plays or polls.
+TEST_F(ScriptPlayerTest, TellsTheFrameLoopWhenItsNextStepIsDue) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(player_->IdleSeconds(), kNever);
+  ParsedScript parsed = ParseScript("wait 2\nexpect-text okButton Never 0.5\n", "t.txt");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  for (ScriptStep& step : parsed.steps) player_->Enqueue(std::move(step), true);
+  // Queued, not yet begun: its first frame is due.
+  EXPECT_EQ(player_->IdleSeconds(), 0);
+  driver_.Step();
+  EXPECT_NEAR(player_->IdleSeconds(), 2, 1e-6);
+  driver_.StepSeconds(0.5);
+  EXPECT_NEAR(player_->IdleSeconds(), 1.5, 1e-6);
+  // Slept through to the deadline: the wait ends in the frame that follows.
+  engine_.AdvanceIdle(player_->IdleSeconds());
+  driver_.Step();
+  EXPECT_EQ(player_->stepsDone(), 1);
+  // The text is looked at every frame until its time-out.
+  driver_.Step();
+  EXPECT_EQ(player_->IdleSeconds(), 0);
+  driver_.RunUntil([&] { return player_->idle(); }, 10);
+  EXPECT_TRUE(player_->failed());
+  EXPECT_EQ(player_->IdleSeconds(), kNever);
 }
 
 // Array elements are read by index; an index past the end, or one that is

@@ -6,9 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "counting_waker.h"
+#include "platform/engine/element.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/headless_driver.h"
+#include "platform/log/log.h"
 
 namespace kx::shell {
 namespace {
@@ -77,6 +84,46 @@ TEST(LineReaderTest, LinesBeyondTheQueueAreDroppedAndCounted) {
   }
   close(fds[0]);
   EXPECT_EQ(dropped, 2u);
+}
+
+// A typed line, and an overlong one that is dropped, each wake the sleeping
+// frame loop, and the component asks for frames until it has handled them.
+TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
+  log::LogCapture logs;
+  Engine engine;
+  HeadlessDriver driver(engine);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  StdinCommandSettings settings;
+  settings.fd = fds[0];
+  settings.maxLineBytes = 64;
+  auto* commands = engine.CreateElement("Stdin")->AddComponent<StdinCommands>(settings, nullptr);
+  driver.Step();
+  EXPECT_EQ(commands->IdleSeconds(), std::numeric_limits<double>::infinity());
+  testing::CountingWaker waker;
+  struct Case {
+    std::string input;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"tap okButton\n", "no script player here"},
+      {std::string(100, 'x') + "\n", "1 input line(s) dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    const int before = testing::CountingWaker::wakes();
+    ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    ASSERT_TRUE(testing::CountingWaker::WokenSince(before));
+    EXPECT_FALSE(logs.Contains(c.logged));
+    EXPECT_EQ(commands->IdleSeconds(), 0);
+    driver.Step();
+    EXPECT_TRUE(logs.Contains(c.logged));
+    EXPECT_EQ(commands->IdleSeconds(), std::numeric_limits<double>::infinity());
+  }
+  close(fds[1]);
+  Element::Destroy(commands->element());
+  driver.Step();
+  close(fds[0]);
 }
 
 }  // namespace

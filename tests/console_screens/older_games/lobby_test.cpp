@@ -3,6 +3,9 @@
 // profile change, and lobbies missing their parts.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "console_screens/older_games/lobby/coach_item.h"
 #include "console_screens/older_games/lobby/coach_screen_controller.h"
 #include "console_screens/older_games/older_game_screen_builder.h"
@@ -111,6 +114,38 @@ TEST_F(LobbyTest, CopyFollowsAMovedPortraitAFrameLater) {
   const ui::Vector2 overlay = CentreOf(lobby->SelectedCoach->element()->parent());
   EXPECT_NEAR(portrait.x, overlay.x, 1);
   EXPECT_NEAR(portrait.y, overlay.y, 1);
+}
+
+// Stepped only while the layout, a coach or the lobby asks for a frame, as
+// the sleeping frame loop would: a settled lane asks for none, and the frames
+// a moved portrait asks for bring the copy along and the start button back.
+TEST_F(LobbyTest, ASettledLaneNeedsNoFrameAndAMovedOneAsksForThoseItNeeds) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  CoachScreenController* lobby = Build(R"({"coaches":[)" + Coach(1, false) + "," + Coach(2, true) +
+                                       R"(],"startButton":{"title":"Go","actions":[]}})");
+  ASSERT_TRUE(lobby->startButton);
+  Settle(0.3);
+  const std::vector<CoachItem*> coaches = Coaches(lobby);
+  auto asked = [&] {
+    bool any = canvas->IdleSeconds() == 0 || lobby->IdleSeconds() == 0;
+    for (CoachItem* c : coaches) any = any || c->IdleSeconds() == 0;
+    return any;
+  };
+  EXPECT_EQ(lobby->IdleSeconds(), kNever);
+  for (CoachItem* c : coaches) EXPECT_EQ(c->IdleSeconds(), kNever);
+
+  ui::RectOf(coaches[1]->element()->parent())->SetOffsetMin({200, 0});
+  ui::RectOf(lobby->startButton->element())->SetAnchoredPosition({50, 80});
+  EXPECT_EQ(lobby->IdleSeconds(), 0);
+  int frames = 0;
+  for (; asked() && frames < 20; ++frames) driver.Step();
+  EXPECT_GE(frames, 2);
+  EXPECT_FALSE(asked());
+  const ui::Vector2 portrait = CentreOf(coaches[1]->imageLoader->element()->parent());
+  const ui::Vector2 overlay = CentreOf(lobby->SelectedCoach->element()->parent());
+  EXPECT_NEAR(portrait.x, overlay.x, 1);
+  EXPECT_NEAR(portrait.y, overlay.y, 1);
+  EXPECT_EQ(ui::RectOf(lobby->startButton->element())->anchoredPosition(), (ui::Vector2{0, 0}));
 }
 
 TEST_F(LobbyTest, StartButtonFollowsTheGame) {

@@ -1,6 +1,7 @@
 #include "console_screens/older_games/lobby/coach_item.h"
 
 #include <iterator>
+#include <limits>
 #include <map>
 
 #include "console_screens/older_games/console_commands.h"
@@ -113,8 +114,18 @@ void CoachItem::UpdateSelectedCoach() {
                          parentScale.y > 0 ? portraitScale.y / parentScale.y * SelectedScaleFactor : SelectedScaleFactor});
 }
 
+ui::RectTransform* CoachItem::PortraitRect() const {
+  return ui::RectOf(imageLoader ? FrameOf(imageLoader.Get()) : element());
+}
+
+double CoachItem::IdleSeconds() const {
+  if (moveOverlayIn_ >= 0) return 0;
+  const ui::RectTransform* rect = PortraitRect();
+  return !rect || rect->worldRect() == lastPlace_ ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 void CoachItem::Update() {
-  ui::RectTransform* rect = ui::RectOf(imageLoader ? FrameOf(imageLoader.Get()) : element());
+  ui::RectTransform* rect = PortraitRect();
   if (!rect) return;
   // The portrait's place on the screen: a resize (a rotation of the phone)
   // and the lane's first layout both move it.

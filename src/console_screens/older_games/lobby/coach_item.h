@@ -21,6 +21,7 @@ namespace ui {
 class Animator;
 class Button;
 class Image;
+class RectTransform;
 }  // namespace ui
 namespace ResourceLoading {
 class ImageLoader;
@@ -49,12 +50,18 @@ class CoachItem : public Component {
   // Puts the overlay on this coach's portrait.
   void UpdateSelectedCoach();
 
+  // Frames while the overlay is due to follow a moved portrait; the layout
+  // that moves it runs in frames of its own.
+  double IdleSeconds() const override;
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
 
  private:
+  ui::RectTransform* PortraitRect() const;
+
   bool isHighlighted_ = false;
   Subscription click_;
   ui::Rect lastPlace_{0, 0, -1, -1};

@@ -1,6 +1,7 @@
 #include "console_screens/older_games/lobby/coach_screen_controller.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "console_screens/older_games/console_commands.h"
 #include "console_screens/older_games/lobby/coach_item.h"
@@ -118,6 +119,11 @@ void CoachScreenController::CoachItemTapped(CoachItem* coachItem) {
   }
   coachItem->SetIsHighlighted(true);
   UiSounds::Play(UiSounds::SoundIds::SmallValidation);
+}
+
+double CoachScreenController::IdleSeconds() const {
+  const ui::RectTransform* rect = startButton ? ui::RectOf(startButton->element()) : nullptr;
+  return rect && rect->anchoredPosition() != ui::Vector2{0, 0} ? 0.0 : std::numeric_limits<double>::infinity();
 }
 
 void CoachScreenController::Update() {

@@ -59,6 +59,9 @@ class CoachScreenController : public Component {
   void StartButtonTapped();
   void CoachItemTapped(CoachItem* coachItem);
 
+  // A frame only once the layout has moved the start button off its anchor.
+  double IdleSeconds() const override;
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
