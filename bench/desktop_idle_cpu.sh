@@ -54,7 +54,7 @@ wakeups() {
 }
 still_awake() {
   grep 'frame demands' "$1" | tail -n 1 | sed 's/^[^;]*;//' | tr ';' '\n' | sed "s/ on '.*//; s/^ *//" |
-    grep -v '^$' | sort | uniq -c | sort -rn | awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }'
+    { grep -v '^$' || true; } | sort | uniq -c | sort -rn | awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }'
 }
 
 # Prints the CPU seconds per minute of one binary (and its arguments); its
