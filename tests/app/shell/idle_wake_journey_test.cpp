@@ -45,6 +45,12 @@ TEST_P(IdleWakeJourneyTest, OutsideEventsWakeASleepingLoop) {
     if (!kx::testing::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed: no window to test";
     std::string why;
     ASSERT_TRUE(xvfb.Start(why)) << why;
+    // Under the address sanitizer the window's app does not check leaks: the
+    // session bus library and the X server's GL driver, unloaded before the
+    // check, leave a few blocks behind that no module can be named for (the
+    // headless run checks the app's own).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan) setenv("ASAN_OPTIONS", (std::string(asan) + ":detect_leaks=0").c_str(), 1);
   }
   const fs::path scenario = dir_.path() / "idle_wake.json";
   std::ofstream(scenario) << kScenario;

@@ -40,6 +40,7 @@ class ShellControllerIdleTest : public ::testing::Test {
       return true;
     };
     if (withStopFlag) hooks.stopRequested = &stop;
+    hooks.exitStatus = &exitStatus;
     auto* controller = engine.CreateElement("Shell")->AddComponent<ShellController>(options, StartScene{}, std::nullopt,
                                                                                     std::move(hooks));
     driver.Step();
@@ -50,6 +51,9 @@ class ShellControllerIdleTest : public ::testing::Test {
   HeadlessDriver driver{engine};
   std::atomic<bool> stop{false};
   int screenshots = 0;
+  // Handed over by the controller as it goes, which may be within the
+  // frame that ends the run.
+  int exitStatus = -1;
   log::LogCapture logs;
 };
 
@@ -107,7 +111,8 @@ TEST_F(ShellControllerIdleTest, AStopRequestIsDueAtTheNextFrame) {
   stop.store(true);
   EXPECT_EQ(controller->IdleSeconds(), 0);
   driver.Step();
-  EXPECT_TRUE(controller->quitting());
+  // The run has ended, and the controller with it.
+  EXPECT_TRUE(engine.hasQuit() || engine.isQuitting());
 }
 
 TEST_F(ShellControllerIdleTest, AnEndAskedForInsideAnEventIsDueAtTheNextFrame) {
@@ -116,8 +121,8 @@ TEST_F(ShellControllerIdleTest, AnEndAskedForInsideAnEventIsDueAtTheNextFrame) {
   controller->ScriptFailed();
   EXPECT_EQ(controller->IdleSeconds(), 0);
   driver.Step();
-  EXPECT_TRUE(controller->quitting());
-  EXPECT_EQ(controller->ExitStatus(), 3);
+  EXPECT_TRUE(engine.hasQuit() || engine.isQuitting());
+  EXPECT_EQ(exitStatus, 3);
 }
 
 // The loop may sleep through a whole run: a stop signal must wake it.
