@@ -15,7 +15,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
-#include "resources/frame_wake_counter.h"
+#include "testing/counting_waker.h"
 #include "service_emulator/service_emulator.h"
 #include "testing/temp_dir.h"
 
@@ -74,13 +74,13 @@ TEST_F(NotificationManagerTest, TheDependencyAnswerWakesTheLoopForOneFrame) {
   for (bool available : {false, true}) {
     SCOPED_TRACE(available ? "available" : "missing");
     push::DesktopPushPlugin::Settings().dependenciesAvailable = available;
-    ::kx::testing::FrameWakeCounter wakes;
+    ::kx::testing::CountingWaker wakes;
     NotificationManager* manager = Make();
     ASSERT_TRUE(wakes.WaitFor([&] {
       return manager->pushServiceReady() || logs.Contains("Could not resolve all push service dependencies");
     }));
     if (available) {
-      EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+      EXPECT_TRUE(wakes.WaitFor([&] { return wakes.wakes() >= 1; }));
       EXPECT_EQ(manager->IdleSeconds(), 0) << "the push library waits to be started";
     } else {
       EXPECT_EQ(manager->IdleSeconds(), kNever);

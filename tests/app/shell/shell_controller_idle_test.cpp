@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/shell/stop_signal.h"
-#include "counting_waker.h"
+#include "testing/counting_waker.h"
 
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
@@ -128,13 +128,13 @@ TEST_F(ShellControllerIdleTest, AnEndAskedForInsideAnEventIsDueAtTheNextFrame) {
 // The loop may sleep through a whole run: a stop signal must wake it.
 TEST(StopSignalTest, ASignalSetsTheFlagAndWakesTheFrameThread) {
   {
-    testing::CountingWaker waker;
+    kx::testing::CountingWaker waker;
     StopSignal stop;
     EXPECT_FALSE(StopSignal::requested().load());
-    const int before = testing::CountingWaker::wakes();
+    const int before = kx::testing::CountingWaker::wakes();
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_TRUE(StopSignal::requested().load());
-    EXPECT_TRUE(testing::CountingWaker::WokenSince(before));
+    EXPECT_TRUE(kx::testing::CountingWaker::WokenSince(before));
   }
   // A new run starts without the old request.
   StopSignal again;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "counting_waker.h"
+#include "testing/counting_waker.h"
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/headless_driver.h"
@@ -100,7 +100,7 @@ TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
   auto* commands = engine.CreateElement("Stdin")->AddComponent<StdinCommands>(settings, nullptr);
   driver.Step();
   EXPECT_EQ(commands->IdleSeconds(), std::numeric_limits<double>::infinity());
-  testing::CountingWaker waker;
+  kx::testing::CountingWaker waker;
   struct Case {
     std::string input;
     const char* logged;
@@ -111,9 +111,9 @@ TEST(StdinCommandsTest, EachLineWakesTheFrameLoopAndIsHandledInTheNextFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
-    const int before = testing::CountingWaker::wakes();
+    const int before = kx::testing::CountingWaker::wakes();
     ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-    ASSERT_TRUE(testing::CountingWaker::WokenSince(before));
+    ASSERT_TRUE(kx::testing::CountingWaker::WokenSince(before));
     EXPECT_FALSE(logs.Contains(c.logged));
     EXPECT_EQ(commands->IdleSeconds(), 0);
     driver.Step();

@@ -12,7 +12,7 @@
 
 #include "discovery_fakes.h"
 #include "discovery_test_support.h"
-#include "network/counting_waker.h"
+#include "testing/counting_waker.h"
 #include "network/discovery/console_discovering_manager.h"
 #include "network/discovery/console_discovery_agent_android.h"
 #include "network/discovery/console_discovery_agent_custom_kx.h"

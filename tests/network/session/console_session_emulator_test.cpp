@@ -16,7 +16,7 @@
 #include "console_emulator/emulator.h"
 #include "console_emulator/scenario.h"
 #include "network/connection/test_certificate.h"
-#include "network/counting_waker.h"
+#include "testing/counting_waker.h"
 #include "network/motion/accelerometer_handler.h"
 #include "network/motion/fake_accelerometer.h"
 #include "network/session/session_test_support.h"

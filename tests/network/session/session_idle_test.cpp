@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "network/counting_waker.h"
+#include "testing/counting_waker.h"
 #include "network/session/session_test_support.h"
 #include "platform/engine/time.h"
 

@@ -5,7 +5,7 @@
 
 #include "online/online_test_support.h"
 #include "platform/log/log.h"
-#include "resources/frame_wake_counter.h"
+#include "testing/counting_waker.h"
 
 namespace kx {
 namespace {
@@ -51,10 +51,10 @@ TEST_F(HttpEnginePlatformTest, AnswersResolveWhateverTheirStatusOneSecondLater) 
 // the settle delay that follows is a deadline rather than frames.
 TEST_F(HttpEnginePlatformTest, AnAnswerWakesTheFrameLoopAndThenWaitsOnATimer) {
   HttpEngine_Platform client;
-  ::kx::testing::FrameWakeCounter wakes;
+  ::kx::testing::CountingWaker wakes;
   auto outcome = Watch(client.Execute(HttpRequest(Url("songdb/v1/songs"))));
   EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "the answer is watched for";
-  ASSERT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+  ASSERT_TRUE(wakes.WaitFor([&] { return wakes.wakes() >= 1; }));
   driver.Step();
   ASSERT_FALSE(outcome->settled());
   std::string demands;

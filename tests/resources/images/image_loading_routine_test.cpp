@@ -24,7 +24,7 @@
 #include "platform/storage/file_io.h"
 #include "platform/ui/templates/assets_folder.h"
 #include "resources/images/image_uri.h"
-#include "resources/frame_wake_counter.h"
+#include "testing/counting_waker.h"
 #include "resources/images/server/test_image_server.h"
 #include "resources/loading/manager.h"
 #include "testing/build_paths.h"
@@ -128,10 +128,10 @@ TEST_F(ImageLoadingTest, EveryStepOffTheFrameThreadWakesTheFrameLoop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::kx::testing::FrameWakeCounter wakes;
+    ::kx::testing::CountingWaker wakes;
     ResourcePtr r = LoadOnce(server.base() + c.path);
     ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= c.wakes; })) << wakes.count();
+    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.wakes() >= c.wakes; })) << wakes.wakes();
   }
 }
 

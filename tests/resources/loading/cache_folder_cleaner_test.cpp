@@ -17,7 +17,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
-#include "resources/frame_wake_counter.h"
+#include "testing/counting_waker.h"
 #include "resources/loading/fake_loading.h"
 #include "resources/loading/manager.h"
 #include "testing/temp_dir.h"
@@ -187,12 +187,12 @@ TEST(CacheFolderCleaner, TheEndOfTheCleaningWakesTheFrameLoop) {
   WriteFile(cache / "Other" / "a.png");
   platform::AppFolders::SetTemporaryCachePath(cache);
   {
-    ::kx::testing::FrameWakeCounter wakes;
+    ::kx::testing::CountingWaker wakes;
     Engine engine;
     HeadlessDriver driver{engine};
     Manager* manager = engine.CreateElement("m")->AddComponent<Manager>(std::make_shared<testing::FakeFactory>());
     ASSERT_TRUE(wakes.WaitFor([&] { return manager->CacheFolderCleaned(); }));
-    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.count() >= 1; }));
+    EXPECT_TRUE(wakes.WaitFor([&] { return wakes.wakes() >= 1; }));
     EXPECT_EQ(manager->IdleSeconds(), 0) << "the cleaner's thread is joined in the next frame";
     driver.Step();
     EXPECT_EQ(manager->IdleSeconds(), std::numeric_limits<double>::infinity());

@@ -14,7 +14,7 @@
 #include "platform/engine/headless_driver.h"
 #include "platform/log/log.h"
 #include "platform/storage/app_folders.h"
-#include "resources/frame_wake_counter.h"
+#include "testing/counting_waker.h"
 #include "resources/loading/fake_loading.h"
 #include "resources/loading/load_worker.h"
 #include "testing/temp_dir.h"

@@ -1,6 +1,6 @@
-// Counts the frame-loop wake-ups asked for while it lives, for tests of work
-// that other threads hand to the frame thread. One at a time: the waker is
-// process-wide.
+// A frame waker that counts the wake-ups other threads ask for, installed
+// while it lives, for tests of work handed over to the frame thread. The
+// waker is process-wide: one at a time.
 #pragma once
 
 #include <atomic>
@@ -21,16 +21,25 @@ class CountingWaker {
   CountingWaker(const CountingWaker&) = delete;
   CountingWaker& operator=(const CountingWaker&) = delete;
 
-  int wakes() const { return Count().load(); }
-  // Waits in real time until `n` wake-ups were asked for.
-  bool WaitForWakes(int n, double seconds = 10) const {
+  static int wakes() { return Count().load(); }
+
+  // Polls in real time (the work runs on a thread of its own) until `done()`
+  // holds; false after `seconds`.
+  template <class F>
+  static bool WaitFor(F done, double seconds = 10) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (wakes() < n) {
+    while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
   }
+  // Until `n` wake-ups were asked for in all.
+  static bool WaitForWakes(int n, double seconds = 10) {
+    return WaitFor([n] { return wakes() >= n; }, seconds);
+  }
+  // Until one more than `before` was asked for.
+  static bool WokenSince(int before) { return WaitForWakes(before + 1); }
 
  private:
   static std::atomic<int>& Count() {
