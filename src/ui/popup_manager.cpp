@@ -5,6 +5,7 @@
 
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/time.h"
 #include "platform/log/log.h"
 #include "platform/ui/animation/animator.h"
 #include "platform/ui/widgets/image.h"
@@ -129,9 +130,7 @@ double PopupManager::IdleSeconds() const {
   if (shouldHideScreen_) return fadeIn ? 0.0 : kNever;
   if (currentScreenTimeout_ == 0) return kNever;
   const Clock& clock = engine().clock();
-  const double left = screenShownAt_ + currentScreenTimeout_ - clock.time;
-  if (!(left > 0)) return 0;
-  return clock.timeScale > 0 ? left / clock.timeScale : kNever;
+  return RealSecondsUntil(screenShownAt_ + currentScreenTimeout_, clock.time, clock.timeScale);
 }
 
 bool PopupManager::DisplayUpdateDue() const {

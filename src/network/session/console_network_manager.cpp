@@ -20,7 +20,6 @@
 #include "network/protocol/message_classes.h"
 #include "network/protocol/phone_messages.h"
 #include "network/protocol/profile_prefs.h"
-#include "network/session/scaled_deadline.h"
 #include "network/session/statistics_hook.h"
 #include "platform/engine/frame_wake.h"
 #include "platform/engine/time.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "network/session/scaled_deadline.h"
+#include "platform/engine/time.h"
 
 namespace kx {
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/time.h"
 #include "platform/log/log.h"
 
 namespace kx {
@@ -140,9 +141,7 @@ double Engine::NextFrameDeadline(std::vector<std::string>* who) const {
     double s = 0;
     switch (state->wait) {
       case detail::WaitKind::Seconds:
-        // Scaled time stands still at a zero time scale; the routine then
-        // waits for whatever changes the scale, which is a frame of its own.
-        s = clock_.timeScale > 0 ? (state->until - clock_.time) / clock_.timeScale : kNever;
+        s = RealSecondsUntil(state->until, clock_.time, clock_.timeScale);
         break;
       case detail::WaitKind::RealSeconds:
         s = state->until - clock_.realtimeSinceStartup;

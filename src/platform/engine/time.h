@@ -8,8 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace kx {
+
+// Real seconds from the scaled time `scaledNow` until `scaledDeadline` at
+// `timeScale`, for a frame loop that sleeps to its next deadline: 0 once it
+// has passed; infinity at a zero scale, as scaled time then stands still
+// (whatever changes the scale runs in a frame of its own).
+inline double RealSecondsUntil(double scaledDeadline, double scaledNow, double timeScale) {
+  const double left = scaledDeadline - scaledNow;
+  if (!(left > 0)) return 0;
+  return timeScale > 0 ? left / timeScale : std::numeric_limits<double>::infinity();
+}
 
 class Time {
  public:

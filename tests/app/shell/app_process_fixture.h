@@ -125,6 +125,20 @@ class AppProcessTest : public ::testing::Test {
     return status.value_or(-1);
   }
 
+  // A dance: the game asks for motion for `seconds`, then closes; the app
+  // dances with the synthetic dancer and has ended when this returns.
+  Console Dance(int seconds) {
+    const fs::path scenario = dir_.path() / ("dance_" + std::to_string(seconds) + ".json");
+    std::ofstream(scenario) << R"({"name": "dance", "endAfterPhones": 1, "steps": [
+        {"step": "handshake"}, {"step": "motion", "seconds": )"
+                            << seconds << R"(}, {"step": "close", "code": 1000}]})";
+    Console console = StartConsole({"--no-discovery", "--scenario", scenario.string()});
+    auto args = ConnectArgs(console);
+    args.insert(args.end(), {"--motion", "synthetic"});
+    EXPECT_EQ(RunApp(args), 0) << Diagnostics();
+    return console;
+  }
+
   // The app's event lines, parsed.
   std::vector<JSONPtr> Events() const {
     std::vector<JSONPtr> events;

@@ -78,14 +78,7 @@ TEST_F(AppProcessTest, AConsoleWithAnotherKeyIsRefusedWithTheTlsVerdict) {
 }
 
 TEST_F(AppProcessTest, MotionStreamsWhileTheGameAsks) {
-  // A short dance: the game asks for motion for two seconds, then ends.
-  const fs::path scenario = dir_.path() / "short_dance.json";
-  std::ofstream(scenario) << R"({"name": "short", "endAfterPhones": 1, "steps": [
-      {"step": "handshake"}, {"step": "motion", "seconds": 2}, {"step": "close", "code": 1000}]})";
-  Console console = StartConsole({"--no-discovery", "--scenario", scenario.string()});
-  auto args = ConnectArgs(console);
-  args.insert(args.end(), {"--motion", "synthetic"});
-  EXPECT_EQ(RunApp(args), 0) << Diagnostics();
+  Console console = Dance(2);
   EXPECT_THAT(EventNames(), ::testing::IsSupersetOf({"OnShouldStartAccelerometer", "OnShouldStopAccelerometer"}));
   const std::string summary = console.Summary();
   EXPECT_THAT(summary, ::testing::HasSubstr("timeStamp continuous"));
@@ -93,13 +86,7 @@ TEST_F(AppProcessTest, MotionStreamsWhileTheGameAsks) {
 }
 
 TEST_F(AppProcessTest, TheLinkIsReportedEveryFiveSecondsWhileMotionStreams) {
-  const fs::path scenario = dir_.path() / "six_seconds.json";
-  std::ofstream(scenario) << R"({"name": "six", "endAfterPhones": 1, "steps": [
-      {"step": "handshake"}, {"step": "motion", "seconds": 6}, {"step": "close", "code": 1000}]})";
-  Console console = StartConsole({"--no-discovery", "--scenario", scenario.string()});
-  auto args = ConnectArgs(console);
-  args.insert(args.end(), {"--motion", "synthetic"});
-  EXPECT_EQ(RunApp(args), 0) << Diagnostics();
+  Console console = Dance(6);
   JSONPtr link = Event("OnLinkQuality");
   ASSERT_TRUE(link) << Diagnostics();
   EXPECT_EQ(link->GetFieldAsString("quality"), "good");

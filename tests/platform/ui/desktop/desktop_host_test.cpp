@@ -97,6 +97,20 @@ void KeepSystemLibrariesLoaded() {
   }
 }
 
+// The window tests: each on a private X server of its own.
+class DesktopWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
+    KeepSystemLibrariesLoaded();
+    std::string why;
+    ASSERT_TRUE(xvfb_.Start(why)) << why;
+  }
+
+ private:
+  Xvfb xvfb_;
+};
+
 SDL_Event MouseButton(SDL_Window* window, Uint32 type, Vector2 at) {
   SDL_Event e{};
   e.type = type;
@@ -121,12 +135,7 @@ SDL_Event KeyEvent(SDL_Window* window, Uint32 type, SDL_Keycode key) {
   return e;
 }
 
-TEST(DesktopHost, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
-  if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
-  KeepSystemLibrariesLoaded();
-  Xvfb xvfb;
-  std::string why;
-  ASSERT_TRUE(xvfb.Start(why)) << why;
+TEST_F(DesktopWindowTest, WindowUnderXvfbClicksAButtonAndTakesAScreenshot) {
   {
     Engine engine;
     HeadlessDriver driver(engine);
@@ -267,12 +276,7 @@ class HandOver : public Component {
   }
 };
 
-TEST(DesktopHost, AnIdleWindowSleepsUntilAnotherThreadWakesIt) {
-  if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed (" << Xvfb::kPath << "): no window to test";
-  KeepSystemLibrariesLoaded();
-  Xvfb xvfb;
-  std::string why;
-  ASSERT_TRUE(xvfb.Start(why)) << why;
+TEST_F(DesktopWindowTest, AnIdleWindowSleepsUntilAnotherThreadWakesIt) {
   Engine engine;
   DesktopHostSettings settings;
   settings.windowScale = 0.25f;
