@@ -134,6 +134,17 @@ double Engine::NextFrameDeadline(std::vector<std::string>* who) const {
     }
     soonest = std::min(soonest, s);
   }
+  double outside = kNever;
+  try {
+    OnIdleQuery.Raise(&outside);
+  } catch (...) {
+    outside = 0;
+  }
+  if (!(outside > 0)) {
+    if (demand("work stepped outside the components (OnIdleQuery)")) return 0;
+  } else {
+    soonest = std::min(soonest, outside);
+  }
   for (const auto& state : routines_) {
     if (state->finished || state->running) continue;
     const Component* owner = state->owner;

@@ -120,6 +120,11 @@ class Engine {
   void AdvanceIdle(double realSeconds);
   Event<> OnFrameBegin;
   Event<> OnRender;
+  // Raised between frames while the loop asks how long it may sleep, for
+  // work that no component's Update does (what an OnFrameBegin subscriber
+  // steps, such as tweens): a handler lowers *seconds to what that work
+  // needs (0: the next frame). Starts at infinity.
+  Event<double*> OnIdleQuery;
 
   // --- elements ---
   // A new active element, last child of `parent` (null: a new root).

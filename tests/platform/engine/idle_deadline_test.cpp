@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -71,6 +72,23 @@ TEST(IdleDeadlineTest, ComponentsOnlyHoldFramesWhenTheyUpdate) {
   }
   Element::Destroy(e);
   EXPECT_EQ(engine.SecondsToNextFrame(), 0) << "a destruction is pending";
+}
+
+TEST(IdleDeadlineTest, WorkOutsideTheComponentsReportsThroughTheIdleQuery) {
+  Engine engine;
+  HeadlessDriver driver(engine);
+  driver.Step();
+  double needs = kNever;
+  Subscription query = engine.OnIdleQuery.Subscribe([&needs](double* seconds) { *seconds = std::min(*seconds, needs); });
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
+  needs = 0.5;
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0.5);
+  needs = 0;
+  EXPECT_EQ(engine.SecondsToNextFrame(), 0);
+  ASSERT_EQ(engine.FrameDemands().size(), 1u);
+  EXPECT_NE(engine.FrameDemands()[0].find("OnIdleQuery"), std::string::npos);
+  query.Reset();
+  EXPECT_EQ(engine.SecondsToNextFrame(), kNever);
 }
 
 TEST(IdleDeadlineTest, RoutinesReportTheirWakeTime) {

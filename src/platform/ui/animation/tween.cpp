@@ -1,7 +1,6 @@
 #include "platform/ui/animation/tween.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -36,37 +35,13 @@ using detail::TweenState;
 struct Runner {
   int64_t engineId = -1;
   Subscription frame;
+  Subscription idle;
   std::vector<std::shared_ptr<TweenState>> tweens;
-  WeakRef<Component> keeper;
 };
 
 Runner& runner() {
   static Runner r;
   return r;
-}
-
-// Tweens step outside every component's Update, so this component speaks
-// for them when the frame loop asks whether it may sleep: a tween whose
-// owner is active moves (or counts its delay) in every frame.
-class TweenFrames : public Component {
- public:
-  double IdleSeconds() const override {
-    for (const std::shared_ptr<TweenState>& t : runner().tweens) {
-      if (t->done) continue;
-      const Component* owner = t->owner.Get();
-      if (owner && owner->isActiveAndEnabled()) return 0;
-    }
-    return std::numeric_limits<double>::infinity();
-  }
-};
-
-void KeepFrames(Engine& engine) {
-  Runner& r = runner();
-  // A quitting engine runs no more frames to keep.
-  if (r.keeper || engine.isQuitting()) return;
-  Element* host = engine.CreateElement("Tweens");
-  host->DontDestroyOnLoad();
-  r.keeper = WeakRef<Component>(host->AddComponent<TweenFrames>());
 }
 
 void StepAll() {
@@ -105,9 +80,15 @@ TweenHandle Start(Component* owner, float duration, std::function<void(float)> s
     r.tweens.clear();
     r.engineId = engine->id();
     r.frame = engine->OnFrameBegin.Subscribe([] { StepAll(); });
-    r.keeper.Reset();
+    // Tweens step outside every component's Update: a tween whose owner is
+    // active moves (or counts its delay) in every frame.
+    r.idle = engine->OnIdleQuery.Subscribe([](double* seconds) {
+      for (const std::shared_ptr<TweenState>& t : runner().tweens) {
+        const Component* owner = t->owner.Get();
+        if (!t->done && owner && owner->isActiveAndEnabled()) *seconds = 0;
+      }
+    });
   }
-  KeepFrames(*engine);
   auto state = std::make_shared<TweenState>();
   state->owner = WeakRef<Component>(owner);
   state->duration = std::max(0.0f, duration);
